@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Seconds of the block transfer in a plcsim transcript: from the first block
 the PLC heard (STX, 01, FE) to the acknowledgement of the final EOT.
-Prints: seconds blocks bytes_to_plc bytes_from_plc"""
+Prints: seconds blocks bytes_to_plc bytes_from_plc median_block_us
+(the median time from one block to the next, which a busy machine's stalls
+leave alone)"""
 
 import json
 import sys
@@ -12,6 +14,7 @@ def main(path):
     start = end = None
     to_plc = from_plc = blocks = 0
     last_to_plc = ""
+    block_starts = []
     for e in entries:
         if "dir" not in e:
             continue
@@ -23,6 +26,7 @@ def main(path):
                 to_plc += len(data) // 2
                 if data.startswith("02") and len(data) > 200:
                     blocks += 1
+                    block_starts.append(e["t_us"])
             last_to_plc = data
         elif start is not None:
             from_plc += len(data) // 2
@@ -30,7 +34,9 @@ def main(path):
                 end = e["t_us"]
     if start is None or end is None:
         sys.exit(f"{path}: no complete transfer")
-    print(f"{(end - start) / 1e6:.6f} {blocks} {to_plc} {from_plc}")
+    periods = sorted(b - a for a, b in zip(block_starts, block_starts[1:]))
+    median = periods[len(periods) // 2] if periods else 0
+    print(f"{(end - start) / 1e6:.6f} {blocks} {to_plc} {from_plc} {median}")
 
 
 if __name__ == "__main__":
