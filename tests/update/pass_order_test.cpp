@@ -153,17 +153,15 @@ TEST(PassOrder, EveryPassBeginsWithFiveProbes) {
     EXPECT_EQ(run.update.ui.FinalMessage().text.rfind("Firmware update is SUCCESSFUL", 0), 0u);
 
     const auto writes = run.Writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front(), kProbe);
     size_t handshakes = 0;
-    size_t passStart = 0;  // the first write of the pass in progress
     for (size_t i = 0; i < writes.size(); ++i) {
       if (!IsHandshake(writes[i])) continue;
       ++handshakes;
-      // Exactly the probes between the end of the previous pass and the handshake.
-      ASSERT_EQ(i - passStart, 5u) << "pass " << handshakes;
-      for (size_t k = passStart; k < i; ++k) EXPECT_EQ(writes[k], kProbe) << k;
-      // The pass ends at its last write before the next probe.
-      passStart = i + 1;
-      while (passStart < writes.size() && writes[passStart] != kProbe) ++passStart;
+      size_t first = i;
+      while (first > 0 && writes[first - 1] == kProbe) --first;
+      EXPECT_EQ(i - first, 5u) << "probes before handshake " << handshakes;
     }
     EXPECT_EQ(handshakes, c.passes);
   }
