@@ -62,14 +62,19 @@ TEST_F(CommandTimeouts, EveryCommandSetsItsOwnBeforeItsFirstWrite) {
        [](auto&) { EXPECT_EQ(read_fu_version_A(), 0x12u); }, kCommand},
       {"SendErase_A", "RU7", [](auto& l) { l.Answer(StatusReply(6)); },
        [](auto& l) { EXPECT_EQ(SendErase_A(&l), 0u); }, kCommand},
-      {"CheckID_B", "RU7", [](auto& l) { l.Answer({0x06, 0x00, 0x0E}); },
+      {"CheckID_B", "RU7",
+       [](auto& l) {
+         l.Answer({0x06, 0x00, 0x0E});
+       },
        [](auto& l) { EXPECT_EQ(CheckID_B(&l), 0); }, kCommand},
-      {"read_fu_version_B", "KQ200", [](auto& l) { l.Answer({0x06, 0x01, 0x20}); },
+      {"read_fu_version_B", "KQ200",
+       [](auto& l) {
+         l.Answer({0x06, 0x01, 0x20});
+       },
        [](auto&) { EXPECT_EQ(read_fu_version_B(), 0); }, kCommand},
       {"SendErase_B", "RU7", AckEverything, [](auto& l) { EXPECT_EQ(SendErase_B(&l), 0); },
        kCommand},
-      {"SendUpdate", "RU7", AckEverything, [](auto& l) { EXPECT_EQ(SendUpdate(&l), 0); },
-       kCommand},
+      {"SendUpdate", "RU7", AckEverything, [](auto& l) { EXPECT_EQ(SendUpdate(&l), 0); }, kCommand},
       {"SendFW", "RU7", AckEverything, [](auto& l) { EXPECT_EQ(SendFW(&l), 0); }, kCommand},
   };
   for (const Case& c : cases) {

@@ -100,10 +100,9 @@ TEST_F(FollowUpWrite, ShortFollowUpCountsAsAShortWrite) {
   CountingPlc plc(link, {refusal, refusal, accepted, shortWrite, refusal, accepted, shortWrite,
                          accepted, Reaction{}});
   EXPECT_EQ(SendErase_A(&link), 0u);
-  EXPECT_EQ(link.WrittenBytes(),
-            (std::vector<Bytes>{kEraseRequest, kEraseRequest, kEraseRequest, kFollowUp,
-                                kEraseRequest, kEraseRequest, kFollowUp, kEraseRequest,
-                                kFollowUp}));
+  EXPECT_EQ(link.WrittenBytes(), (std::vector<Bytes>{kEraseRequest, kEraseRequest, kEraseRequest,
+                                                     kFollowUp, kEraseRequest, kEraseRequest,
+                                                     kFollowUp, kEraseRequest, kFollowUp}));
   // Refusals 1, 2, 3 and short writes 1, 2 each show their own count.
   EXPECT_EQ(plc.errCounterAtWrite, (std::vector<int32_t>{0, 1, 2, 0, 1, 3, 0, 2, 0}));
   EXPECT_EQ(errCounter, 0);
@@ -145,10 +144,11 @@ TEST_F(SectorEraseEot, HasSixShortWritesAndSixBadReplies) {
        [](auto& l) { l.FallShort(5).AnswerTimes(4, {0x16}).Silence().Answer(kAck); }, 0, 11, 0, 10},
       {"six bad replies", 3 * 4096, [](auto& l) { l.AnswerTimes(6, {0x00}); }, 16, 6, 6, 6},
       {"six short writes", 3 * 4096, [](auto& l) { l.FallShort(6); }, 16, 6, 6, 6},
-      {"no ERASE, five silences, then ACK", 4096,
-       [](auto& l) { l.Silence(5).Answer(kAck); }, 0, 6, 0, 5},
+      {"no ERASE, five silences, then ACK", 4096, [](auto& l) { l.Silence(5).Answer(kAck); }, 0, 6,
+       0, 5},
   };
-  for (const char* model : {"KQ300", "KQ200", "PM8-PN8", "PM8-BUNDLE", "HVC-W", "KQ100", "RW8RV8"}) {
+  for (const char* model :
+       {"KQ300", "KQ200", "PM8-PN8", "PM8-BUNDLE", "HVC-W", "KQ100", "RW8RV8"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(model) + ": " + c.name);
       ScriptedLink& link = Fresh(model);

@@ -47,9 +47,8 @@ std::vector<uint8_t> SmallImage() { return PatternImage(8192); }
 // ---------------------------------------------------------------------------
 
 TEST(VersionReadSet, ReadInBothStagesForExactlyTheseModels) {
-  const std::set<std::string> readers = {"KQ300",      "KQ200",  "KQ200-AIO", "PM8-PN8",
-                                         "PN8-AIO",    "PM8-BUNDLE", "HVC-W", "KQ100",
-                                         "RW8RV8",     "RV8-AIO"};
+  const std::set<std::string> readers = {"KQ300",      "KQ200", "KQ200-AIO", "PM8-PN8", "PN8-AIO",
+                                         "PM8-BUNDLE", "HVC-W", "KQ100",     "RW8RV8",  "RV8-AIO"};
   for (const char* model : plcList) {
     SCOPED_TRACE(model);
     PlcConfig config;
@@ -76,18 +75,28 @@ struct GateCase {
 };
 
 const GateCase kGateCases[] = {
-    {"KQ200-AIO", 0x00, kGateUnknown}, {"KQ200-AIO", 0x08, kGateUnknown},
-    {"KQ200-AIO", 0x09, kGateV09},     {"KQ200-AIO", 0x0A, kGateUnknown},
-    {"KQ200-AIO", 0x0F, kGateUnknown}, {"KQ200-AIO", 0x10, nullptr},
-    {"KQ200-AIO", 0x11, nullptr},      {"KQ200-AIO", 0xFF, nullptr},
-    {"RV8-AIO", 0x00, kGateUnknown},   {"RV8-AIO", 0x09, kGateV09},
-    {"RV8-AIO", 0x0F, kGateUnknown},   {"RV8-AIO", 0x10, nullptr},
-    {"PN8-AIO", 0x00, kGateUnknown},   {"PN8-AIO", 0x09, kGateUnknown},
-    {"PN8-AIO", 0x0F, kGateUnknown},   {"PN8-AIO", 0x10, kGateV10},
-    {"PN8-AIO", 0x11, kGateUnknown},   {"PN8-AIO", 0x12, nullptr},
+    {"KQ200-AIO", 0x00, kGateUnknown},
+    {"KQ200-AIO", 0x08, kGateUnknown},
+    {"KQ200-AIO", 0x09, kGateV09},
+    {"KQ200-AIO", 0x0A, kGateUnknown},
+    {"KQ200-AIO", 0x0F, kGateUnknown},
+    {"KQ200-AIO", 0x10, nullptr},
+    {"KQ200-AIO", 0x11, nullptr},
+    {"KQ200-AIO", 0xFF, nullptr},
+    {"RV8-AIO", 0x00, kGateUnknown},
+    {"RV8-AIO", 0x09, kGateV09},
+    {"RV8-AIO", 0x0F, kGateUnknown},
+    {"RV8-AIO", 0x10, nullptr},
+    {"PN8-AIO", 0x00, kGateUnknown},
+    {"PN8-AIO", 0x09, kGateUnknown},
+    {"PN8-AIO", 0x0F, kGateUnknown},
+    {"PN8-AIO", 0x10, kGateV10},
+    {"PN8-AIO", 0x11, kGateUnknown},
+    {"PN8-AIO", 0x12, nullptr},
     {"PN8-AIO", 0xFF, nullptr},
     // Read, but not judged.
-    {"KQ200", 0x00, nullptr},          {"KQ100", 0x09, nullptr},
+    {"KQ200", 0x00, nullptr},
+    {"KQ100", 0x09, nullptr},
     {"RW8RV8", 0x10, nullptr},
 };
 
@@ -141,6 +150,7 @@ constexpr const char* kPn7NoUpgrade = "PM7-PN7 V2.xx / V3.xx CAN NOT upgrade to 
 constexpr uint16_t kPm7D = 16696;
 constexpr uint16_t kPm7DToo = 16695;
 
+// clang-format off
 const VariantCase kVariantCases[] = {
     // PM7-PN7 hardware.
     {"Pn7V2OnV2", "PM7-PN7-V2", 0, 0x3F, {}, nullptr},
@@ -171,6 +181,7 @@ const VariantCase kVariantCases[] = {
     {"D1001BadLrcRvV4", "RV-V4", 0, 0x40, Always(Request::ReadD1001, FaultKind::BadLrc), "RV V3.xx CAN NOT upgrade to V4.xx ", 1},
     {"D1001UnansweredQltV4", "QLT-PM7-V4", 0, 0x40, Always(Request::ReadD1001, FaultKind::NoReply), "QLT-PM7 V2.xx / V3.xx CAN NOT upgrade to V4.xx ", 1},
 };
+// clang-format on
 
 void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
 

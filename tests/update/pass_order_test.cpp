@@ -71,8 +71,8 @@ class JournalingLinks final : public LinkProvider {
       journal_.push_back("open failed");
       return nullptr;
     }
-    links_.push_back(std::make_unique<JournalingLink>(*opened, static_cast<int>(links_.size()) + 1,
-                                                      journal_));
+    links_.push_back(
+        std::make_unique<JournalingLink>(*opened, static_cast<int>(links_.size()) + 1, journal_));
     journal_.push_back("open L" + std::to_string(links_.size()));
     return links_.back().get();
   }
@@ -217,8 +217,9 @@ TEST(PassOrder, ReconnectClosesThenPromptsThenWaitsThenOpens) {
     }
     size_t lastOfPass1 = firstProbe - 1;
     while (journal[lastOfPass1][0] != 'L') --lastOfPass1;
-    const std::vector<std::string> between(journal.begin() + static_cast<std::ptrdiff_t>(lastOfPass1) + 1,
-                                           journal.begin() + static_cast<std::ptrdiff_t>(firstProbe));
+    const std::vector<std::string> between(
+        journal.begin() + static_cast<std::ptrdiff_t>(lastOfPass1) + 1,
+        journal.begin() + static_cast<std::ptrdiff_t>(firstProbe));
     EXPECT_EQ(between, c.between);
   }
 }
