@@ -4,6 +4,7 @@
 #   icon 1     one 128x128 24-bit image
 #   bitmap 12  the 708x218 24-bit logo
 #   "BIN" 8    the built-in image, PLCBURN_IMAGE_FILE from resources/CMakeLists.txt
+#   RCDATA 20  the status panel's TrueType font, resources/fonts/panel.ttf
 # The icon and the logo come from a small Python generator at build time.
 
 set(PLCBURN_WINDOWS_RESOURCES_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
@@ -28,9 +29,10 @@ function(plcburn_add_windows_resources target)
     DEPENDS ${generator}
     COMMENT "Generating the icon and the logo for ${target}"
     VERBATIM)
+  set(PLCBURN_PANEL_FONT_FILE ${PLCBURN_WINDOWS_RESOURCES_DIR}/../fonts/panel.ttf)
   configure_file(${PLCBURN_WINDOWS_RESOURCES_DIR}/plcburn.rc.in ${out}/plcburn.rc @ONLY)
   set_source_files_properties(${out}/plcburn.rc PROPERTIES
-    OBJECT_DEPENDS "${PLCBURN_ICON_FILE};${PLCBURN_LOGO_FILE};${PLCBURN_IMAGE_FILE}")
+    OBJECT_DEPENDS "${PLCBURN_ICON_FILE};${PLCBURN_LOGO_FILE};${PLCBURN_IMAGE_FILE};${PLCBURN_PANEL_FONT_FILE}")
   target_sources(${target} PRIVATE ${out}/plcburn.rc ${PLCBURN_ICON_FILE} ${PLCBURN_LOGO_FILE})
   if(TARGET builtin_image_file)
     add_dependencies(${target} builtin_image_file)

@@ -16,7 +16,8 @@ bool EntryText(HWND list, LRESULT index, char* out, size_t size) {
   if (index == CB_ERR) return false;
   const LRESULT length = SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
   if (length == CB_ERR || static_cast<size_t>(length) >= size) return false;
-  return SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(out)) != CB_ERR;
+  return SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                      reinterpret_cast<LPARAM>(out)) != CB_ERR;
 }
 
 void CopySelectedPort(HWND portList, LRESULT index) {
@@ -65,7 +66,7 @@ void OnPortSelected(HWND portList) {
 void OnModelSelected(HWND modelList) {
   char name[kModelNameSlot];
   if (!EntryText(modelList, SendMessageA(modelList, CB_GETCURSEL, 0, 0), name, sizeof name)) return;
-  std::memcpy(selectedPLC, name, sizeof name);
+  std::memcpy(selectedPLC, name, std::strlen(name) + 1);
   SelectModelByName(selectedPLC);
   if (IsUsbModel(selectedPLC)) {
     EnumUSBPort(hComPortList);

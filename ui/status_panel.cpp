@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "catalogue/shared_state.h"
+#include "ui/panel_font.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void Text(HDC dc, int x, int y, const char* text) {
 
 void DisplayElapsedTime(HWND, HDC dc) {
   SetBkMode(dc, TRANSPARENT);
+  const PanelFontScope font(dc);
   Fill(dc, 160, 70, 335, 90, BackgroundBrush());
   char number[16];
   std::snprintf(number, sizeof number, "%3d%c", elapsedTime.Load(), 0);
@@ -32,6 +34,7 @@ void DisplayElapsedTime(HWND, HDC dc) {
 
 void DisplayProgressBar(HWND, HDC dc) {
   SetBkMode(dc, TRANSPARENT);
+  const PanelFontScope font(dc);
   HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
   Fill(dc, 10, 105, 520, 125, white);
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
@@ -50,6 +53,7 @@ void DisplayProgressBar(HWND, HDC dc) {
 
 void DisplayStatus(HWND, HDC dc) {
   SetBkMode(dc, TRANSPARENT);
+  const PanelFontScope font(dc);
   Fill(dc, 160, 140, 300, 160, BackgroundBrush());
   Text(dc, 160, 140, "Status: ");
   static const char* const kStateWords[] = {"Idle", "Erasing", "Programming"};
@@ -59,6 +63,7 @@ void DisplayStatus(HWND, HDC dc) {
 
 void DisplayErrCounter(HWND, HDC dc) {
   SetBkMode(dc, TRANSPARENT);
+  const PanelFontScope font(dc);
   Fill(dc, 320, 140, 540, 160, BackgroundBrush());
   char text[64];
   std::snprintf(text, sizeof text, "# of Error/Total Error: %d/%d%c", errCounter.Load(),
@@ -68,13 +73,18 @@ void DisplayErrCounter(HWND, HDC dc) {
 
 void DisplayDate(HWND, HDC dc) {
   SetBkMode(dc, TRANSPARENT);
+  const PanelFontScope font(dc);
+  // Cleared first: transparent text drawn on itself every 100 ms would
+  // otherwise thicken any smoothed edge a font may have.
+  Fill(dc, kDateArea.left, kDateArea.top, kDateArea.right, kDateArea.bottom, BackgroundBrush());
   Text(dc, 300, 25, "Date: 2022/06/13");
 }
 
 void DisplayLogo(HWND, HDC dc) {
   // Loaded and released on every call, so repainting holds nothing.
-  auto* logo = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kLogoResource),
-                                               IMAGE_BITMAP, kLogoWidth, kLogoHeight, LR_DEFAULTCOLOR));
+  auto* logo =
+      static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kLogoResource),
+                                      IMAGE_BITMAP, kLogoWidth, kLogoHeight, LR_DEFAULTCOLOR));
   if (logo == nullptr) return;
   HDC memory = CreateCompatibleDC(dc);
   SelectObject(memory, logo);

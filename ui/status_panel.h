@@ -14,6 +14,10 @@ void DisplayLogo(HWND window, HDC dc);
 // The five elements a paint request repaints, in their order (no logo).
 void DisplayPanel(HWND window, HDC dc);
 
+// What DisplayDate clears before drawing: its text's cell, between the port
+// list and the logo.
+inline constexpr RECT kDateArea{300, 25, 430, 45};
+
 // Bitmap resource of the logo and its drawn size.
 inline constexpr int kLogoResource = 12;
 inline constexpr int kLogoWidth = 87;

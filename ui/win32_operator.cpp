@@ -9,12 +9,16 @@ void Win32Operator::ShowMessage(const char* text, const char* caption, MessageIc
   MessageBoxA(mainWindow_, text, caption, static_cast<UINT>(icon));
 }
 
-void Win32Operator::EnableStartControl(bool enabled) { EnableWindow(startButton_, enabled ? TRUE : FALSE); }
+void Win32Operator::EnableStartControl(bool enabled) {
+  EnableWindow(startButton_, enabled ? TRUE : FALSE);
+}
 
 void Win32Operator::StopElapsedTimer() {
-  // A timer belongs to the thread that owns its window; Windows refuses to
-  // kill it from another thread. SendMessage returns only once the window
-  // thread has stopped it, so the message that follows still comes after.
+  // KillTimer from the worker thread works too (measured under Wine 8), but
+  // the window thread may be inside a tick just then and count one more
+  // second while the final message is up. Sent to the window thread, the stop
+  // falls between two of its messages: once SendMessage returns no tick can
+  // follow, so "stop the timer, then show the message" holds as the window sees it.
   if (GetWindowThreadProcessId(mainWindow_, nullptr) == GetCurrentThreadId()) {
     KillTimer(mainWindow_, kElapsedTimer);
   } else {

@@ -35,7 +35,7 @@ else
   echo "$exe: PE32 (pei-i386), Windows GUI, imports: $(tr '\n' ' ' <<<"$dlls")"
 
   # The resources, one "type id size" line each (decimal sizes): type 3 is an
-  # icon image, 14 the icon group, 2 a bitmap.
+  # icon image, 14 the icon group, 2 a bitmap, 10 raw data.
   resources=$(awk '
     /^The .rsrc Resource Directory section/ { on = 1; next }
     on && /^$/ { on = 0 }
@@ -53,6 +53,7 @@ else
   has_resource 14 1 20        # its group: one entry
   has_resource 2 12 463072    # bitmap 12: 708x218, 24 bits
   has_resource BIN 8 '[1-9][0-9]*'
+  has_resource 10 20 "$(stat -c %s resources/fonts/panel.ttf)"  # RCDATA 20: the panel font
   echo "$exe: resources (type id size): $(tr '\n' ';' <<<"$resources")"
 fi
 

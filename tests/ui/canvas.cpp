@@ -1,5 +1,9 @@
 #include "tests/ui/canvas.h"
 
+#include <cstring>
+
+#include "ui/panel_font.h"
+
 Canvas::Canvas() {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -17,6 +21,7 @@ Canvas::Canvas() {
   const RECT all{0, 0, kWidth, kHeight};
   FillRect(dc_, &all, untouched);
   DeleteObject(untouched);
+  SetBkColor(dc_, kOpaqueTextCell);
   GdiFlush();
 }
 
@@ -52,4 +57,26 @@ COLORREF BackgroundColour() {
   const RECT one{0, 0, 1, 1};
   FillRect(probe.dc(), &one, GetSysColorBrush(COLOR_SCROLLBAR));
   return probe.Pixel(0, 0);
+}
+
+std::string Canvas::FirstDifference(const Canvas& other, const RECT& area) const {
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      if (Pixel(x, y) != other.Pixel(x, y)) return std::to_string(x) + "," + std::to_string(y);
+    }
+  }
+  return "";
+}
+
+void PaintExpected(HDC dc, const RECT& area, const std::vector<PlacedText>& texts) {
+  FillRect(dc, &area, GetSysColorBrush(COLOR_SCROLLBAR));
+  const int mode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF colour = SetTextColor(dc, RGB(0, 0, 0));
+  HGDIOBJ font = SelectObject(dc, PanelFont());
+  for (const PlacedText& placed : texts) {
+    TextOutA(dc, placed.x, placed.y, placed.text, static_cast<int>(std::strlen(placed.text)));
+  }
+  SelectObject(dc, font);
+  SetTextColor(dc, colour);
+  SetBkMode(dc, mode);
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Canvas {
@@ -13,6 +14,9 @@ class Canvas {
   static constexpr int kHeight = 205;
   // A colour the panel never paints, to tell painted from untouched pixels.
   static constexpr COLORREF kUntouched = RGB(0, 128, 0);
+  // The DC's background colour: opaque text would fill its cells with it.
+  // (Wine's window background is white, like a new DC's, which would hide it.)
+  static constexpr COLORREF kOpaqueTextCell = RGB(255, 0, 255);
 
   Canvas();
   ~Canvas();
@@ -24,6 +28,8 @@ class Canvas {
   std::vector<uint32_t> Pixels() const;
   // True when every pixel of [left, right) x [top, bottom) has `colour`.
   bool AreaIs(int left, int top, int right, int bottom, COLORREF colour) const;
+  // The first pixel of `area` that differs from `other`'s, as "x,y"; empty when none.
+  std::string FirstDifference(const Canvas& other, const RECT& area) const;
 
  private:
   HDC dc_ = nullptr;
@@ -34,3 +40,14 @@ class Canvas {
 
 // The panel's background: system colour 0, as GDI puts it into the bitmap.
 COLORREF BackgroundColour();
+
+// A text at a place of the panel.
+struct PlacedText {
+  int x;
+  int y;
+  const char* text;
+};
+
+// Paints what a panel element should look like, from its layout alone:
+// `area` in the background colour, then each text in the panel font, black.
+void PaintExpected(HDC dc, const RECT& area, const std::vector<PlacedText>& texts);

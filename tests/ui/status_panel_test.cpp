@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "catalogue/shared_state.h"
 #include "tests/ui/canvas.h"
@@ -85,7 +86,8 @@ TEST_F(StatusPanel, StateWordOnlyForKnownStates) {
     int32_t state;
     bool wordDrawn;
   };
-  for (const Case c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, false}, Case{-1, false}}) {
+  for (const Case c :
+       {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, false}, Case{-1, false}}) {
     SCOPED_TRACE("flashStatus " + std::to_string(c.state));
     Canvas canvas;
     flashStatus = c.state;
@@ -122,24 +124,127 @@ TEST_F(StatusPanel, FilledAreasAreTheirRectanglesOnly) {
   }
 }
 
-TEST_F(StatusPanel, DateIsDrawnOverWhateverIsThere) {
-  Canvas canvas;
-  DisplayDate(nullptr, canvas.dc());
-  // Transparent text on no fill: the text's own cells keep the old colour
-  // between the glyphs, and the text is there.
-  EXPECT_EQ(canvas.Pixel(300, 25), Canvas::kUntouched);
-  EXPECT_FALSE(canvas.AreaIs(300, 25, 420, 45, Canvas::kUntouched));
-  // Drawn again and again on itself, it stays within its glyphs (smoothed
-  // edges may darken, nothing spreads).
-  const auto once = canvas.Pixels();
-  for (int i = 0; i < 50; ++i) DisplayDate(nullptr, canvas.dc());
-  const auto many = canvas.Pixels();
-  const uint32_t untouched = once[0];
-  for (size_t i = 0; i < once.size(); ++i) {
-    if (once[i] == untouched) {
-      ASSERT_EQ(many[i], untouched) << "pixel " << i % Canvas::kWidth << "," << i / Canvas::kWidth;
+// What the operator reads: each element's area compared pixel for pixel with
+// the layout's texts drawn at their places in the panel font. A number in the
+// wrong width, two values swapped, the wrong state word or opaque text cells
+// all change pixels here.
+TEST_F(StatusPanel, TextsStandWhereTheLayoutPutsThem) {
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    void (*paint)(HWND, HDC);
+    RECT area;
+    std::vector<PlacedText> texts;
+  };
+  constexpr RECT kElapsed{160, 70, 335, 90};
+  constexpr RECT kProgressLabel{10, 140, 130, 160};
+  constexpr RECT kStatus{160, 140, 300, 160};
+  constexpr RECT kCounters{320, 140, 540, 160};
+  constexpr char kElapsedLabel[] = "Elapsed Time:              sec";
+  constexpr char kProgressText[] = "Progress:            %";
+  const Case cases[] = {
+      {"elapsed 5",
+       [] { elapsedTime = 5; },
+       DisplayElapsedTime,
+       kElapsed,
+       {{160, 70, kElapsedLabel}, {270, 70, "  5"}}},
+      {"elapsed 42",
+       [] { elapsedTime = 42; },
+       DisplayElapsedTime,
+       kElapsed,
+       {{160, 70, kElapsedLabel}, {270, 70, " 42"}}},
+      {"elapsed 1234",
+       [] { elapsedTime = 1234; },
+       DisplayElapsedTime,
+       kElapsed,
+       {{160, 70, kElapsedLabel}, {270, 70, "1234"}}},
+      {"progress 7",
+       [] { progress = 7; },
+       DisplayProgressBar,
+       kProgressLabel,
+       {{10, 140, kProgressText}, {85, 140, "  7"}}},
+      {"progress 100",
+       [] { progress = 100; },
+       DisplayProgressBar,
+       kProgressLabel,
+       {{10, 140, kProgressText}, {85, 140, "100"}}},
+      {"idle",
+       [] { flashStatus = 0; },
+       DisplayStatus,
+       kStatus,
+       {{160, 140, "Status: "}, {209, 140, "Idle"}}},
+      {"erasing",
+       [] { flashStatus = 1; },
+       DisplayStatus,
+       kStatus,
+       {{160, 140, "Status: "}, {209, 140, "Erasing"}}},
+      {"programming",
+       [] { flashStatus = 2; },
+       DisplayStatus,
+       kStatus,
+       {{160, 140, "Status: "}, {209, 140, "Programming"}}},
+      {"unknown state", [] { flashStatus = 3; }, DisplayStatus, kStatus, {{160, 140, "Status: "}}},
+      {"counters 2/7",
+       [] {
+         errCounter = 2;
+         totalErrCounter = 7;
+       },
+       DisplayErrCounter,
+       kCounters,
+       {{320, 140, "# of Error/Total Error: 2/7"}}},
+      {"counters 0/0",
+       [] {},
+       DisplayErrCounter,
+       kCounters,
+       {{320, 140, "# of Error/Total Error: 0/0"}}},
+      {"date", [] {}, DisplayDate, kDateArea, {{300, 25, "Date: 2022/06/13"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetSharedState();
+    c.set();
+    Canvas painted;
+    c.paint(nullptr, painted.dc());
+    Canvas expected;
+    PaintExpected(expected.dc(), c.area, c.texts);
+    EXPECT_EQ(painted.FirstDifference(expected, c.area), "") << "first pixel that differs";
+  }
+}
+
+// Transparent text: the DC's background colour never shows in a text cell.
+TEST_F(StatusPanel, TextCellsShowThePanelNotTheDcBackground) {
+  errCounter = 12;
+  totalErrCounter = 345;
+  elapsedTime = 6;
+  flashStatus = 2;
+  for (auto paint :
+       {DisplayElapsedTime, DisplayProgressBar, DisplayStatus, DisplayErrCounter, DisplayDate}) {
+    Canvas canvas;
+    paint(nullptr, canvas.dc());
+    const auto pixels = canvas.Pixels();
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const COLORREF colour =
+          canvas.Pixel(static_cast<int>(i % Canvas::kWidth), static_cast<int>(i / Canvas::kWidth));
+      ASSERT_NE(colour, Canvas::kOpaqueTextCell)
+          << "pixel " << i % Canvas::kWidth << "," << i / Canvas::kWidth;
     }
   }
+}
+
+// The date is drawn every 100 ms: whatever stood in its place, and however
+// often it is drawn, the operator sees the same date.
+TEST_F(StatusPanel, DateRepaintedManyTimesStaysTheSame) {
+  Canvas expected;
+  PaintExpected(expected.dc(), kDateArea, {{300, 25, "Date: 2022/06/13"}});
+  Canvas repainted;
+  PaintExpected(repainted.dc(), kDateArea, {{296, 27, "Date: 8888/88/88"}});
+  for (int i = 0; i < 50; ++i) DisplayDate(nullptr, repainted.dc());
+  EXPECT_EQ(repainted.FirstDifference(expected, kDateArea), "");
+  // Nothing of it outside its area.
+  EXPECT_TRUE(repainted.AreaIs(kDateArea.left, kDateArea.bottom, kDateArea.right,
+                               kDateArea.bottom + 1, Canvas::kUntouched));
+  EXPECT_TRUE(repainted.AreaIs(kDateArea.right, kDateArea.top, kDateArea.right + 1,
+                               kDateArea.bottom, Canvas::kUntouched));
 }
 
 TEST_F(StatusPanel, LogoIs87By28AtItsCorner) {
@@ -148,8 +253,10 @@ TEST_F(StatusPanel, LogoIs87By28AtItsCorner) {
   EXPECT_NE(canvas.Pixel(435, 15), Canvas::kUntouched);
   EXPECT_NE(canvas.Pixel(435 + kLogoWidth - 1, 15 + kLogoHeight - 1), Canvas::kUntouched);
   EXPECT_TRUE(canvas.AreaIs(434, 15, 435, 15 + kLogoHeight, Canvas::kUntouched));
-  EXPECT_TRUE(canvas.AreaIs(435 + kLogoWidth, 15, 436 + kLogoWidth, 15 + kLogoHeight, Canvas::kUntouched));
-  EXPECT_TRUE(canvas.AreaIs(435, 15 + kLogoHeight, 435 + kLogoWidth, 16 + kLogoHeight, Canvas::kUntouched));
+  EXPECT_TRUE(
+      canvas.AreaIs(435 + kLogoWidth, 15, 436 + kLogoWidth, 15 + kLogoHeight, Canvas::kUntouched));
+  EXPECT_TRUE(
+      canvas.AreaIs(435, 15 + kLogoHeight, 435 + kLogoWidth, 16 + kLogoHeight, Canvas::kUntouched));
 }
 
 }  // namespace
