@@ -60,4 +60,6 @@ fi
 cmake --preset win64 -B "$win64_dir"
 cmake --build "$win64_dir" -j"$jobs"
 export WINEDEBUG=-all
+# A fresh Wine prefix, as on a new machine; the first test to need it makes it.
+rm -rf "$win64_dir/wineprefix"
 ctest --test-dir "$win64_dir" --output-on-failure -j"$jobs"

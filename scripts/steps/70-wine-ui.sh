@@ -33,12 +33,13 @@ build_with_image() {  # <dir> <image file name> <length>
 build_with_image ru7 RU7_v1.00.00_20220613_01.bin 196608
 build_with_image pm7d PM7-D-V2_v1.00.00_20220613_01.bin 32768
 
-# The tests get a prefix of their own; the program's runs make theirs.
+# Fresh Wine prefixes on every run, as on a new machine: nothing a former run
+# or another program left in them counts. The tests get one of their own; the
+# program's runs make theirs.
+rm -rf "$work/wineprefix-tests" "$work/wineprefix"
 export WINEPREFIX=$work/wineprefix-tests WINEDEBUG=-all
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-  /usr/lib/wine/wineserver -w
-fi
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+/usr/lib/wine/wineserver -w
 echo "--- ui_tests with a display"
 xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
   /usr/lib/wine/wine64 "$win64_dir/tests/ui/ui_tests.exe"

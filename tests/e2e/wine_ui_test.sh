@@ -3,8 +3,12 @@
 # wine_ui_helper.exe (reads the window and its message boxes, presses OK):
 #   1. the default build (KQ200, a USB model): the window as it starts, the
 #      three keyboard paths, one worker at a time, "CANNOT open USB Port!!!";
-#   2. a COM model's build (RU7) against plcsim on COM5: the whole update;
-#   3. PM7-D-V2 against plcsim: the power-cycle prompt, then the whole update.
+#   2. a COM model's build (RU7) with no COM port present: "CANNOT open  Port!!!";
+#   3. RU7 against plcsim on COM5 (COM6 listed, nothing behind it): the port
+#      chosen in the list is the one opened, then the whole update;
+#   4. RU7 against a PLC that refuses the erase: the counters, then after OK
+#      the idle look again; a run closed half-way ends the program at once;
+#   5. PM7-D-V2 against plcsim: the power-cycle prompt, then the whole update.
 #
 # Usage: wine_ui_test.sh --helper EXE --plcsim BIN --work DIR
 #          --kq200 EXE --ru7 EXE --ru7-image FILE --pm7d EXE --pm7d-image FILE
@@ -71,8 +75,9 @@ fi
 # follows clicks without a window manager.
 "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
 "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 640x300 /f >/dev/null
-# COM5 as a present device of the Ports class, so that the SetupAPI scan of
-# the port list finds it; dosdevices/com5 is plcsim's terminal.
+# COM5 and COM6 as present devices of the Ports class, so that the SetupAPI
+# scan of the port list finds them; dosdevices/com5 is plcsim's terminal,
+# nothing answers as COM6. Added after the run with no port at all.
 cat >"$work/serial-ports.reg" <<'EOF'
 REGEDIT4
 
@@ -80,9 +85,16 @@ REGEDIT4
 "FriendlyName"="Communications Port (COM5)"
 "ClassGUID"="{4D36E978-E325-11CE-BFC1-08002BE10318}"
 "Class"="Ports"
+
+[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Enum\ROOT\PORTS\0001]
+"FriendlyName"="Communications Port (COM6)"
+"ClassGUID"="{4D36E978-E325-11CE-BFC1-08002BE10318}"
+"Class"="Ports"
 EOF
 # (Not "com5.reg": COM5 with any extension is the device itself on Windows.)
-"$wine" reg import "$("$wine" winepath -w "$work/serial-ports.reg" 2>/dev/null | tr -d '\r')"
+serial_ports_reg=$("$wine" winepath -w "$work/serial-ports.reg" 2>/dev/null | tr -d '\r')
+"$wine" reg delete 'HKLM\SYSTEM\CurrentControlSet\Enum\ROOT\PORTS' /f >/dev/null 2>&1
+rm -f "$WINEPREFIX/dosdevices/com5" "$WINEPREFIX/dosdevices/com6"
 # The desktop of wineboot's session has no Wine desktop window: start afresh,
 # then keep one server for all the runs below.
 "$wineserver" -k 2>/dev/null
@@ -141,13 +153,13 @@ programming_shown() {
   [ "$darkest" -lt 100 ]
 }
 
-# The main window's own pixels, for comparing two looks. The date is left out:
-# it is drawn again on itself every 100 ms without a fill, so its smoothed
-# edges darken for a while after start-up.
+# The main window's own pixels, for comparing two looks.
 window_crop() {
-  convert "$1" -crop "544x205+$((client_x - 3))+$((client_y - 22))" +repage \
-    -fill black -draw "rectangle 300,40 430,70" "$2"
+  convert "$1" -crop "544x205+$((client_x - 3))+$((client_y - 22))" +repage "$2"
 }
+
+# How many pixels of two window crops differ.
+pixels_differ() { compare -metric AE "$1" "$2" null: 2>&1; }
 
 # Tab until the control with this id (or "window") has the focus.
 focus_on() {
@@ -177,8 +189,7 @@ shot "$work/idle.png"
 window_crop "$work/idle.png" "$work/idle-window.png"
 
 # Enter with the focus on the window itself, right after start-up, is the
-# dialog OK, identifier 1: the file chooser.
-[ "$(ui focus)" = "focus=window" ] || focus_window
+# dialog OK, identifier 1: the file chooser. Nothing has been clicked yet.
 check "at start-up the window itself has the focus" test "$(ui focus)" = "focus=window"
 key Return
 box=$(ui wait-box 20)
@@ -198,7 +209,7 @@ sleep 0.5
 check "button enabled again after OK" state_is "button.enabled=1"
 shot "$work/after-error.png"
 window_crop "$work/after-error.png" "$work/after-error-window.png"
-difference=$(compare -metric AE "$work/idle-window.png" "$work/after-error-window.png" null: 2>&1)
+difference=$(pixels_differ "$work/idle-window.png" "$work/after-error-window.png")
 check "after OK the panel has its idle look ($difference pixels differ)" test "$difference" = 0
 
 # Enter with the focus on the button clicks it, also when Tab brought the
@@ -233,23 +244,71 @@ sleep 1.5
 check "no second worker shows its message afterwards" test "$(box_count)" = 0
 stop_app
 
-# --- 2. and 3. COM models against plcsim on COM5 --------------------------
-com_run() {  # com_run <name> <model> <exe> <image> <expected prompt or ""> [plcsim options]
-  local name=$1 model=$2 exe=$3 image=$4 prompt=$5
-  shift 5
-  echo "--- $model (COM5) build against plcsim"
+# --- 2. A COM model with no COM port present -----------------------------
+echo "--- RU7 (COM) build, no COM port present"
+start_app "$ru7_exe" ru7-noport
+sleep 1
+check "RU7: the port list is empty" state_is "port.entries="
+check "RU7: nothing selected" state_is "port.selected="
+key Escape
+box=$(ui wait-box 20)
+check "RU7: \"CANNOT open  Port!!!\" ($box)" test "$box" = "ERROR|CANNOT open  Port!!!|owner=main"
+ui press-ok >/dev/null
+ui wait-no-box 10 >/dev/null
+stop_app
+"$wine" reg import "$serial_ports_reg"
+
+# --- 3. to 5. COM models against plcsim on COM5 ----------------------------
+start_plcsim() {  # start_plcsim <name> <model> <image> [plcsim options]
+  local name=$1 model=$2 image=$3
+  shift 3
   rm -f "$WINEPREFIX/dosdevices/com5" "$work/$name.received"
   "$plcsim" --model "$model" --link "$WINEPREFIX/dosdevices/com5" --out "$work/$name.received" \
     --expect "$image" --exit-after-update --timeout 600 "$@" >"$work/$name-plcsim.log" 2>&1 &
   sim_pid=$!
   for _ in $(seq 50); do [ -L "$WINEPREFIX/dosdevices/com5" ] && break; sleep 0.1; done
+}
+
+stop_plcsim() {
+  kill "$sim_pid" 2>/dev/null
+  wait "$sim_pid" 2>/dev/null
+  sim_pid=""
+}
+
+# The port list entry chosen with the keyboard: Tab to the list, then a key.
+choose_port() {  # choose_port <Down|Up>
+  focus_window
+  focus_on 7 || return 1
+  key "$1"
+}
+
+com_run() {  # com_run <name> <model> <exe> <image> <expected prompt or ""> [plcsim options]
+  local name=$1 model=$2 exe=$3 image=$4 prompt=$5
+  shift 5
+  echo "--- $model (COM5) build against plcsim"
+  start_plcsim "$name" "$model" "$image" "$@"
 
   start_app "$exe" "$name"
   sleep 1
   ui state >"$work/$name-state.txt"
   check "$model: model list shows $model, locked" bash -c \
     "grep -qx 'model.selected=$model' '$work/$name-state.txt' && grep -qx 'model.enabled=0' '$work/$name-state.txt'"
-  check "$model: port list found COM5 and selected it" state_is "port.selected=COM5"
+  check "$model: port list found COM5 and COM6, and selected COM5" bash -c \
+    "grep -qx 'port.entries=COM5,COM6' '$work/$name-state.txt' && grep -qx 'port.selected=COM5' '$work/$name-state.txt'"
+
+  # The port chosen in the list is the one the next run opens: COM6, where
+  # nothing answers, then COM5 again.
+  if [ "$name" = ru7 ]; then
+    choose_port Down
+    check "$model: COM6 chosen in the list" state_is "port.selected=COM6"
+    key Escape
+    box=$(ui wait-box 20)
+    check "$model: the run opens COM6 ($box)" test "$box" = "ERROR|CANNOT open COM6 Port!!!|owner=main"
+    ui press-ok >/dev/null
+    ui wait-no-box 10 >/dev/null
+    choose_port Up
+    check "$model: COM5 chosen again" state_is "port.selected=COM5"
+  fi
 
   # A file chosen first takes no part in the update.
   if [ "$name" = ru7 ]; then
@@ -312,6 +371,65 @@ com_run() {  # com_run <name> <model> <exe> <image> <expected prompt or ""> [plc
 }
 
 com_run ru7 RU7 "$ru7_exe" "$ru7_image" ""
+
+# --- 4. RU7: a PLC that refuses the erase; a run closed half-way -----------
+# Whether a part of the client area differs between two window crops.
+area_differs() {  # area_differs <crop a> <crop b> <client x> <client y> <width> <height>
+  local geometry="$5x$6+$(($3 + 3))+$(($4 + 22))"
+  convert "$1" -crop "$geometry" +repage "$work/area-a.png"
+  convert "$2" -crop "$geometry" +repage "$work/area-b.png"
+  [ "$(pixels_differ "$work/area-a.png" "$work/area-b.png")" != 0 ]
+}
+
+echo "--- RU7 (COM5): the PLC refuses every ERASE"
+start_plcsim ru7-refused RU7 "$ru7_image" --fault kind=refusal,req=boot-erase,count=1000
+start_app "$ru7_exe" ru7-refused
+sleep 1
+focus_window
+shot "$work/ru7-idle.png"
+window_crop "$work/ru7-idle.png" "$work/ru7-idle-window.png"
+key Escape
+box=$(ui wait-box 60)
+check "RU7: the refused erase ends the run with an error ($box)" test "${box%%|*}" = ERROR
+shot "$work/ru7-refused.png"
+window_crop "$work/ru7-refused.png" "$work/ru7-refused-window.png"
+check "RU7: while the message is up the panel shows the failed erase" \
+  area_differs "$work/ru7-idle-window.png" "$work/ru7-refused-window.png" 160 140 140 20
+check "RU7: ... and retry counters above 0/0" \
+  area_differs "$work/ru7-idle-window.png" "$work/ru7-refused-window.png" 320 140 215 20
+ui press-ok >/dev/null
+ui wait-no-box 10 >/dev/null
+sleep 0.5
+shot "$work/ru7-after-ok.png"
+window_crop "$work/ru7-after-ok.png" "$work/ru7-after-ok-window.png"
+difference=$(pixels_differ "$work/ru7-idle-window.png" "$work/ru7-after-ok-window.png")
+check "RU7: after OK the idle look again: 0 s, 0 %, Idle, 0/0 ($difference pixels differ)" test "$difference" = 0
+stop_app
+stop_plcsim
+
+echo "--- RU7 (COM5): the window closed during a run"
+start_plcsim ru7-closed RU7 "$ru7_image"
+start_app "$ru7_exe" ru7-closed
+sleep 1
+focus_window
+key Escape
+in_progress=""
+for _ in $(seq 100); do
+  shot "$work/ru7-closed-progress.png"
+  if [ "$(pixel "$work/ru7-closed-progress.png" 12 115)" = FF0000 ]; then in_progress=yes; break; fi
+  sleep 0.2
+done
+check "RU7: a run in progress before the close" test -n "$in_progress"
+close_ns=$(date +%s%N)
+ui close >/dev/null
+for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.02; done
+close_ms=$((($(date +%s%N) - close_ns) / 1000000))
+check "RU7: closing during the run ends the program ($close_ms ms)" bash -c "! kill -0 $app_pid 2>/dev/null"
+check "RU7: ... at once (under 2000 ms)" test "$close_ms" -lt 2000
+check "RU7: ... without a message" test "$(box_count)" = 0
+app_pid=""
+stop_plcsim
+
 # D1386 16696: a PM7-D board.
 com_run pm7d PM7-D-V2 "$pm7d_exe" "$pm7d_image" "Please POWER OFF=>ON the PLC, and then press OK to continue" \
   --d1386 16696
