@@ -41,6 +41,7 @@ constexpr Rule kRules[] = {
 
     {Match::Exact, msg::kUpdateFailed, ExitStatus::TransferFailed},
     {Match::Exact, msg::kFlashWriteError, ExitStatus::FlashWriteError},
+    {Match::Exact, msg::kNoBootloader, ExitStatus::NoBootloader},
 };
 
 bool Matches(const Rule& rule, const char* text) {
@@ -80,5 +81,7 @@ const char* ExitStatusHelp() {
          "     wrong variant or bootloader version\n"
          "  6  the bootloader did not answer the version read, the erase or UPDATE\n"
          "  7  the transfer failed (\"Firmware update is FAILED\")\n"
-         "  8  flash write error reported by the PLC\n";
+         "  8  flash write error reported by the PLC\n"
+         "  9  the PLC never restarted into its bootloader (\"PLC DOES NOT enter the\n"
+         "     bootloader, ...\"); nothing erased\n";
 }

@@ -178,7 +178,7 @@ unsigned SendErase_A(Link* link) {
         if (countRead != kStatusReplyLength) {
           if (!RestartsSilentlyOnErase()) return Verdict::BadReply;
           errCounter = 0;
-          return Verdict::Accept;
+          return Verdict::AcceptUnanswered;
         }
         if (CheckLRC(reply + 1, kStatusHexCount) != 0 || reply[kByte4] != plc::kAck) {
           return Verdict::BadReply;

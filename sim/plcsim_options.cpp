@@ -44,6 +44,10 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
       o.plc.silentEraseRestart = false;
       continue;
     }
+    if (arg == "--never-restart") {
+      o.plc.neverRestarts = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       error = "missing value after " + arg;
       return std::nullopt;
@@ -184,6 +188,8 @@ The PLC:
   --erase-ack           PM7-D-V2, PM7-D-V4, PN7-MOB: acknowledge the erase request
                         and wait for the follow-up (default: restart at once,
                         without a reply)
+  --never-restart       the running firmware takes the restart request (ACK, and
+                        the follow-up) but keeps running: no bootloader answers
   --strict-line         read the terminal's line settings and drop bytes sent at
                         the wrong ones (9600 7E1 before "UPDATE", 115200 8N1 after),
                         as a COM PLC's UART would
@@ -204,9 +210,14 @@ Faults (repeatable; numbers may be given in hex as 0x..):
       index: the block number (0 first) or the ERASE number for block / boot-erase
       b5,b6: refusal details (default 2,1); id: the wrong identifier;
       length: characters of a short reply (default all but one);
-      delay: extra delay of a late reply in ms (default 3500);
+      delay: extra delay of a late reply in ms (default 3500), for any request:
+      the tool reads for 3000 ms, so the reply lands in a later read;
       after: for pull, the tool's bytes that still get through; then the
       terminal goes away (the tool's reads and writes fail)
+      A key that the kind does not use (delay without late, index without
+      block or boot-erase, ...) is refused.
+  The bootloader acknowledges the final EOT whatever blocks it holds, as a
+  permissive one does: only --expect tells whether the image is whole.
   --random-faults SEED  add a plan drawn from SEED
 
 Output and end:

@@ -24,6 +24,10 @@ inline constexpr const char* kPowerCyclePrompt =
 
 inline constexpr const char* kPlcTypeWrong = "PLC type is WRONG";
 
+// The running firmware still answers after every restart request.
+inline constexpr const char* kNoBootloader =
+    "PLC DOES NOT enter the bootloader, RE-POWER PLC and update FW again";
+
 // Stage 2.
 inline constexpr const char* kNoVersionReply = "PLC DOES NOT respond to the version read";
 inline constexpr const char* kNoEraseReply = "PLC DOES NOT respond to the erasing signal";

@@ -54,7 +54,11 @@ TEST_F(BootloaderCommandsTest, CheckIdResetsErrCounterExceptOnTheIdentifier12Pat
     EXPECT_EQ(errCounter, c.errCounter);
     EXPECT_EQ(totalErrCounter, 2);
     for (const auto& write : link.WriteLog()) EXPECT_EQ(write.bytes, Text("ID"));
-    for (const auto& read : link.ReadLog()) EXPECT_EQ(read.asked, 3u);
+    ASSERT_EQ(link.ReadLog().size(), 4u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(link.ReadLog()[i].asked, 3u);
+    // The short reply's last byte may still come: it is collected, not left
+    // for the next command.
+    EXPECT_EQ(link.ReadLog()[3].asked, 1u);
   }
 }
 
