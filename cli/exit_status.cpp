@@ -22,6 +22,7 @@ constexpr Rule kRules[] = {
     {Match::Prefix, "The file size EXCEEDS the MAXIMUM size", ExitStatus::ImageRefused},
     {Match::Exact, msg::kImageBelowSectorMinimum, ExitStatus::ImageRefused},
     {Match::Exact, msg::kImageMissing, ExitStatus::ImageRefused},
+    {Match::Exact, msg::kImageEmpty, ExitStatus::ImageRefused},
 
     {Match::Prefix, "CANNOT open ", ExitStatus::LinkNotOpened},
 
@@ -75,7 +76,7 @@ const char* ExitStatusHelp() {
   return "  0  the update succeeded\n"
          "  1  the run ended with a message plcburn does not know\n"
          "  2  bad command line\n"
-         "  3  the built-in image was refused (too large, too small, missing); nothing sent\n"
+         "  3  the built-in image was refused (too large, too small, empty, missing); nothing sent\n"
          "  4  the link could not be opened (\"CANNOT open ... Port!!!\"); nothing sent\n"
          "  5  the PLC was refused before erasing: no answer, RUN mode, wrong type,\n"
          "     wrong variant or bootloader version\n"

@@ -15,6 +15,7 @@ inline constexpr const char* kCaptionSuccessPlain = "INFORMATION";
 inline constexpr const char* kImageMissing = "The firmware image is MISSING";
 inline constexpr const char* kImageBelowSectorMinimum =
     "The file size is BELOW the MINIMUM size (4 * 1024)";
+inline constexpr const char* kImageEmpty = "The firmware image is EMPTY";
 
 // Reconnect prompts after the stage-1 erase command.
 inline constexpr const char* kReplugPrompt =

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/shared_state.h"
+#include "protocol/image_span.h"
 #include "tests/protocol/protocol_fixture.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST_F(BootloaderCommandsTest, EraseCountFollowsEachModelsUnit) {
     SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.length));
     ScriptedLink& link = Fresh(c.model);
     EXPECT_EQ(EraseCount(c.length), c.count);
-    if (IsSectorModel(c.model) && c.length < 4096) continue;  // refused, below
+    if (c.length < ImageMinimumFor(c.model)) continue;  // refused, below
     fileLength = c.length;
     AckEverything(link);
     EXPECT_EQ(SendErase_B(&link), 0);
@@ -130,6 +131,22 @@ TEST_F(BootloaderCommandsTest, EraseCountFollowsEachModelsUnit) {
     ASSERT_FALSE(link.WriteLog().empty());
     EXPECT_EQ(link.WriteLog().back().bytes, Bytes{0x04});
     EXPECT_EQ(link.WriteLog().size(), c.count + 1u);
+  }
+}
+
+// Nothing to send is no update: an empty image (or a sector model's image
+// without a sector to keep) erases nothing, not even the EOT goes out.
+TEST_F(BootloaderCommandsTest, AnImageTheModelCannotTakeErasesNothing) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"RU7", 0}, {"KQ200-AIO", 0}, {"30PN7-AIO", 0}, {"TK", 0}, {"KQ200", 0}, {"RW8RV8", 4095}};
+  for (const auto& [model, length] : cases) {
+    SCOPED_TRACE(std::string(model) + " " + std::to_string(length));
+    ScriptedLink& link = Fresh(model);
+    fileLength = length;
+    AckEverything(link);
+    EXPECT_EQ(SendErase_B(&link), 16);
+    EXPECT_TRUE(link.WriteLog().empty());
+    EXPECT_EQ(flashStatus, 0);
   }
 }
 
