@@ -93,16 +93,18 @@ case "$case" in
     grep -q "2 blocks accepted" "$work/sim.err" || fail "plcsim did not stop at the third block"
     ;;
   late-ack)
-    # Block 5 acknowledged 3500 ms late (after plcburn's 3000 ms read), block
-    # 40 lost on the line every time; the bootloader acknowledges EOT whatever
-    # it holds. The late ACK must not answer the copy of block 5 and shift
-    # every later one: block 40 fails.
+    # Block 5 acknowledged 3500 ms late (after plcburn's 3000 ms read), the
+    # last block (512: sequence number 0) lost on the line every time; the
+    # bootloader acknowledges EOT whatever it holds. The late ACK must not
+    # answer the copy of block 5 and shift every later one: the last block fails.
     start_sim --fault kind=late,req=block,index=4,delay=3500 \
-              --fault kind=noreply,req=block,index=39,count=6
+              --fault kind=noreply,req=block,index=511,count=6
     run_burn --port "$work/tty" --yes --transcript "$work/burn.txt"
     expect_burn 7 "ERROR: Firmware update is FAILED"
     stop_sim
-    grep -q ", 39 blocks accepted" "$work/sim.err" || fail "plcsim does not hold blocks 1 to 39"
+    grep -q ", 511 blocks accepted" "$work/sim.err" || fail "plcsim does not hold blocks 1 to 511"
+    # Sequence number 0: block 256 once, block 512 six times.
+    [ "$(grep -c " TX 02 00 FF " "$work/burn.txt")" -eq 7 ] || fail "the last block not sent six times"
     # The erase sequence's EOT comes before the first block; none may follow it.
     ! awk '/ TX 02 01 FE/ { blocks = 1 } blocks && / TX 04$/' "$work/burn.txt" | grep -q . ||
       fail "EOT sent after a failed block"
@@ -110,7 +112,7 @@ case "$case" in
   late-ack-recovered)
     # The same late ACK, block 40 lost once: a true success.
     start_sim --expect "$image" --exit-after-update \
-              --fault kind=late,req=block,index=4,delay=3500 --fault kind=noreply,req=block,index=39
+              --fault kind=late,req=block,index=4,delay=3500 --fault kind=noreply,req=block,index=511
     run_burn --port "$work/tty" --yes
     set +e; wait "$sim_pid"; sim_rc=$?; set -e
     sim_pid=""
