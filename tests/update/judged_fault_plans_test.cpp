@@ -1,7 +1,8 @@
 // Seeded fault plans against whole updates of images of 300 blocks or more
 // (or the model's largest), every catalogue model in turn: late replies, lost
 // replies, lost requests, refusals and flash write errors on the bootloader's
-// ERASE, EOTs, "UPDATE" and blocks. Each plan implies one final message; the
+// ERASE, EOTs, "UPDATE" and blocks; now and then a PLC in RUN mode or with a
+// bootloader too old for the AIO models. Each plan implies one final message; the
 // run must end with it, and with "SUCCESSFUL" only when the PLC holds exactly
 // the image.
 //
@@ -147,7 +148,22 @@ TEST(JudgedFaultPlans, EachEndsWithTheMessageItImplies) {
     const uint32_t length = DrawLength(random, rules);
     const uint32_t blocks = (sim::BytesSent(rules, length) + rules.blockSize - 1) / rules.blockSize;
     config.faults = DrawPlan(random, blocks);
-    const std::string implied = ImpliedMessage(config.faults, rules);
+    std::string implied = ImpliedMessage(config.faults, rules);
+    // Now and then a PLC the first stage refuses before anything is erased.
+    switch (random() % 10) {
+      case 0:
+        config.start = sim::StartState::RunMode;
+        implied = "PLC in RUN MODE";
+        break;
+      case 1:
+        // A V0.9 bootloader: refused by the AIO models that read it.
+        config.firmwareVersion = 0x09;
+        if (model == "KQ200-AIO" || model == "RV8-AIO") implied = msg::kGateV09;
+        if (model == "PN8-AIO") implied = msg::kGateUnknown;
+        break;
+      default:
+        break;
+    }
 
     WholeUpdate update(config, PatternImage(length, static_cast<uint32_t>(plan)));
     update.Run();
@@ -167,12 +183,10 @@ TEST(JudgedFaultPlans, EachEndsWithTheMessageItImplies) {
     }
   }
 
-  std::vector<std::pair<int, std::string>> byCount;
-  for (const auto& [text, count] : outcomes) byCount.emplace_back(count, text);
-  std::sort(byCount.rbegin(), byCount.rend());
-  std::printf("judged fault plans: seed %llu, %llu plans; by final message:\n",
-              static_cast<unsigned long long>(seed), static_cast<unsigned long long>(plans));
-  for (const auto& [count, text] : byCount) std::printf("%6d  \"%s\"\n", count, text.c_str());
+  PrintOutcomes(("judged fault plans: seed " + std::to_string(seed) + ", " +
+                 std::to_string(plans) + " plans")
+                    .c_str(),
+                outcomes);
 }
 
 }  // namespace

@@ -14,16 +14,6 @@ namespace {
 
 constexpr uint32_t kImageLength = 5000;  // RU7: 40 blocks of 128, the last one short
 
-sim::Fault Hit(sim::Request request, sim::FaultKind kind, uint32_t attempts = 1,
-               uint32_t index = 0) {
-  sim::Fault fault;
-  fault.request = request;
-  fault.kind = kind;
-  fault.attempts = attempts;
-  fault.index = index;
-  return fault;
-}
-
 sim::Fault Late(sim::Request request, uint32_t index = 0, uint32_t delayMs = 3500) {
   sim::Fault fault = Hit(request, sim::FaultKind::LateReply, 1, index);
   fault.delayMs = delayMs;
