@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "whole_update.h"
@@ -29,6 +30,8 @@ struct LateCase {
   uint16_t d1386 = 0;
   uint16_t d1001 = 0;
 };
+
+void PrintTo(const LateCase& c, std::ostream* out) { *out << c.name; }
 
 class LateReplies : public ::testing::TestWithParam<LateCase> {};
 
@@ -142,6 +145,8 @@ struct NeverCase {
   const char* model;
   const char* prompt;  // shown at every pass, or null
 };
+
+void PrintTo(const NeverCase& c, std::ostream* out) { *out << c.model; }
 
 class NeverRestarts : public ::testing::TestWithParam<NeverCase> {};
 
