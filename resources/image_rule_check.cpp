@@ -24,8 +24,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!PresetModelFromImageName(name, nullptr)) {
-    std::printf("the file name must start with a model name and '_' "
-                "(e.g. KQ200_v1.12.10_20220613_01.bin); known models:");
+    std::printf(
+        "the file name must start with a model name and '_' "
+        "(e.g. KQ200_v1.12.10_20220613_01.bin); known models:");
     for (const auto& model : plcList) std::printf(" %s", model);
     std::printf("\n");
     return 1;

@@ -106,9 +106,9 @@ uint32_t DrawLength(std::mt19937_64& random, const sim::ModelRules& rules) {
 }
 
 sim::FaultPlan DrawPlan(std::mt19937_64& random, uint32_t blocks) {
-  static constexpr Request kRequests[] = {Request::BootErase, Request::BootEraseEot,
-                                          Request::BootUpdate, Request::Block, Request::Block,
-                                          Request::Block, Request::FinalEot};
+  static constexpr Request kRequests[] = {
+      Request::BootErase, Request::BootEraseEot, Request::BootUpdate, Request::Block,
+      Request::Block,     Request::Block,        Request::FinalEot};
   static constexpr FaultKind kKinds[] = {FaultKind::NoReply, FaultKind::LostReply,
                                          FaultKind::LateReply, FaultKind::Refusal};
   sim::FaultPlan plan;
@@ -183,10 +183,10 @@ TEST(JudgedFaultPlans, EachEndsWithTheMessageItImplies) {
     }
   }
 
-  PrintOutcomes(("judged fault plans: seed " + std::to_string(seed) + ", " +
-                 std::to_string(plans) + " plans")
-                    .c_str(),
-                outcomes);
+  PrintOutcomes(
+      ("judged fault plans: seed " + std::to_string(seed) + ", " + std::to_string(plans) + " plans")
+          .c_str(),
+      outcomes);
 }
 
 }  // namespace

@@ -93,21 +93,29 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         // A late acknowledgement that the retry takes is still a true one.
         LateCase{"final_eot_late", "RU7", {Late(Request::FinalEot)}, msg::kSuccess, true},
-        LateCase{"sector_erase_eot_late", "KQ200", {Late(Request::BootEraseEot)},
-                 msg::kSuccessReplug, true},
+        LateCase{"sector_erase_eot_late",
+                 "KQ200",
+                 {Late(Request::BootEraseEot)},
+                 msg::kSuccessReplug,
+                 true},
         // The first stage and the bootloader's queries, late once each.
         LateCase{"handshake_late", "RU7", {Late(Request::Handshake)}, msg::kSuccess, true},
         LateCase{"id_late", "RU7", {Late(Request::IdQuery)}, msg::kSuccess, true},
         // D1386's duplicate answer (0x4138) read as D1001 would say V2.
-        LateCase{"d1386_late", "PM7-D-V4", {Late(Request::ReadD1386)}, msg::kSuccess, true, 0x4138,
+        LateCase{"d1386_late",
+                 "PM7-D-V4",
+                 {Late(Request::ReadD1386)},
+                 msg::kSuccess,
+                 true,
+                 0x4138,
                  0x0040},
-        LateCase{"version_late", "KQ200-AIO", {Late(Request::VersionQuery)}, msg::kSuccessReplug,
-                 true},
+        LateCase{
+            "version_late", "KQ200-AIO", {Late(Request::VersionQuery)}, msg::kSuccessReplug, true},
         LateCase{"erase_request_late", "RU7", {Late(Request::EraseRequest)}, msg::kSuccess, true},
         LateCase{"boot_handshake_late", "RU7", {Late(Request::BootHandshake)}, msg::kSuccess, true},
         LateCase{"boot_id_late", "RU7", {Late(Request::BootId)}, msg::kSuccess, true},
-        LateCase{"boot_version_late", "KQ200", {Late(Request::BootVersion)}, msg::kSuccessReplug,
-                 true}),
+        LateCase{
+            "boot_version_late", "KQ200", {Late(Request::BootVersion)}, msg::kSuccessReplug, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Cost of the discipline on the virtual clock: nothing on a clean run, one
@@ -135,7 +143,8 @@ TEST(LateReplyCost, NothingOnACleanRunOneReadConstantAtMostPerRetriedExchange) {
   EXPECT_LE(late - clean, 3510u);
   // A lost block costs its 3000 ms read, as before; a lost ACK costs one more
   // read constant, waiting for an answer to the copy that never comes.
-  const auto [lostBlock, lostBlockPurges] = runTime({Hit(Request::Block, FaultKind::NoReply, 1, 4)});
+  const auto [lostBlock, lostBlockPurges] =
+      runTime({Hit(Request::Block, FaultKind::NoReply, 1, 4)});
   EXPECT_EQ(lostBlockPurges, 1u);
   EXPECT_GE(lostBlock - clean, 6000u);
   EXPECT_LE(lostBlock - clean, 6010u);
@@ -179,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(EveryReconnectAction, NeverRestarts,
                                            NeverCase{"PM7-D-V2", msg::kPowerCyclePrompt}),
                          [](const auto& p) {
                            std::string name = p.param.model;
-                           for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           for (char& ch : name)
+                             ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });
 
