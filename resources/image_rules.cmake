@@ -28,7 +28,7 @@ function(plcburn_build_image_rule_check)
     message(FATAL_ERROR "Cannot build the image rule check with ${cxx}:\n${output}")
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PLCBURN_IMAGE_RULE_SOURCES})
-  set(PLCBURN_IMAGE_RULE_CHECK ${tool} PARENT_SCOPE)
+  set(PLCBURN_IMAGE_RULE_CHECK ${tool} CACHE INTERNAL "the image rule check for the build host")
 endfunction()
 
 # Fails the configure step when `name` and `length` do not make a usable image.
