@@ -1,5 +1,7 @@
 # plcburn against plcsim on a pseudo-terminal for a COM model (RU7, a 64 KiB
-# image built in): the whole update, RUN mode, a flash write error, no port.
+# image built in): the whole update, RUN mode, a flash write error, a late
+# ACK with the last block lost (and lost once), a firmware that never restarts
+# into its bootloader, no port.
 # The KQ200 cases run with the native tests (step 10).
 set -euo pipefail
 build=build/cli-ru7
