@@ -1,6 +1,7 @@
 #include "link/usb_linux.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -62,7 +63,9 @@ std::vector<PlcUsbDevice> FindPlcUsbDevices(const std::string& sysfsRoot,
         ReadAttribute(dir / "idProduct") != kPlcUsbProduct) {
       continue;
     }
-    PlcUsbDevice device{name, {}};
+    PlcUsbDevice device{name, {}, std::atoi(ReadAttribute(dir / "busnum").c_str()),
+                        std::atoi(ReadAttribute(dir / "devnum").c_str()),
+                        ReadAttribute(dir / "serial")};
     for (const auto& entry : SortedEntries(dir)) {
       if (entry.rfind(name + ":", 0) != 0) continue;
       for (const auto& tty : InterfaceTtys(dir / entry)) {
@@ -74,15 +77,29 @@ std::vector<PlcUsbDevice> FindPlcUsbDevices(const std::string& sysfsRoot,
   return found;
 }
 
-Link* OpenMyDevPipeAt(const std::string& sysfsRoot, const std::string& devRoot,
-                      const char* suffix) {
-  const std::string tail = (suffix != nullptr && suffix[0] != '\0') ? std::string("/") + suffix : "";
+std::string PlcUsbLinkName(const PlcUsbDevice& device) {
+  return device.ttys.empty() ? "libusb" : device.ttys.front();
+}
+
+Link* OpenPlcUsbAt(const std::string& sysfsRoot, const std::string& devRoot,
+                   const std::string& busPath, const char* suffix, UsbOpenFailure* why) {
+  const bool plain = suffix == nullptr || suffix[0] == '\0';
+  UsbOpenFailure failure = UsbOpenFailure::NoDevice;
   for (const auto& device : FindPlcUsbDevices(sysfsRoot, devRoot)) {
+    if (!busPath.empty() && device.name != busPath) continue;
+    if (!plain) continue;  // no path lies below a device
+    // A tty the kernel made works without a udev rule for the device itself.
     for (const auto& tty : device.ttys) {
-      if (Link* link = OpenComLink((tty + tail).c_str())) return link;
+      if (Link* link = OpenComLink(tty.c_str())) return link;
+      failure = UsbOpenFailure::Busy;
     }
+    if (!device.ttys.empty()) continue;
+    if (Link* link = OpenLibusbLink(device.bus, device.address, &failure)) return link;
   }
+  if (why != nullptr) *why = failure;
   return nullptr;
 }
 
-Link* OpenMyDevPipe(const char* suffix) { return OpenMyDevPipeAt(kSysfsRoot, kDevRoot, suffix); }
+Link* OpenMyDevPipe(const char* suffix) {
+  return OpenPlcUsbAt(kSysfsRoot, kDevRoot, "", suffix, nullptr);
+}

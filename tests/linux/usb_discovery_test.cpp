@@ -101,7 +101,7 @@ TEST(UsbDiscovery, InterfaceEntriesAndUpperCaseIdsDoNotMatch) {
 
 TEST(UsbDiscovery, NoSysfsAtAllFindsNothing) {
   EXPECT_TRUE(FindPlcUsbDevices("/nonexistent-sysfs", "/dev").empty());
-  EXPECT_EQ(OpenMyDevPipeAt("/nonexistent-sysfs", "/dev", ""), nullptr);
+  EXPECT_EQ(OpenPlcUsbAt("/nonexistent-sysfs", "/dev", "", "", nullptr), nullptr);
 }
 
 class UsbOpen : public ::testing::Test {
@@ -117,7 +117,7 @@ class UsbOpen : public ::testing::Test {
 TEST_F(UsbOpen, OpensTheTtyOfThePlcAndCarriesBytes) {
   tree_.Add(kPlcAcm);
   LinkDevNode("ttyACM0");
-  Link* link = OpenMyDevPipeAt(tree_.Sys(), tree_.Dev().string(), "");
+  Link* link = OpenPlcUsbAt(tree_.Sys(), tree_.Dev().string(), "", "", nullptr);
   ASSERT_NE(link, nullptr);
   const uint8_t id[] = {'I', 'D'};
   EXPECT_EQ(link->Write(id, 2), 2u);
@@ -129,10 +129,10 @@ TEST_F(UsbOpen, OpensTheTtyOfThePlcAndCarriesBytes) {
 
 TEST_F(UsbOpen, APlcWithoutTtyOrANonEmptySuffixGivesTheInvalidLink) {
   tree_.Add(kPlcNoTty);
-  EXPECT_EQ(OpenMyDevPipeAt(tree_.Sys(), tree_.Dev().string(), ""), nullptr);
+  EXPECT_EQ(OpenPlcUsbAt(tree_.Sys(), tree_.Dev().string(), "", "", nullptr), nullptr);
   tree_.Add(kPlcAcm);
   LinkDevNode("ttyACM0");
-  EXPECT_EQ(OpenMyDevPipeAt(tree_.Sys(), tree_.Dev().string(), "pipe0"), nullptr);
+  EXPECT_EQ(OpenPlcUsbAt(tree_.Sys(), tree_.Dev().string(), "", "pipe0", nullptr), nullptr);
 }
 
 TEST_F(UsbOpen, APlcHeldByAnotherProgramIsPassedOverForTheNext) {
@@ -144,7 +144,7 @@ TEST_F(UsbOpen, APlcHeldByAnotherProgramIsPassedOverForTheNext) {
   fs::create_symlink(second.path(), tree_.Dev() / "ttyUSB1");
   Link* holder = OpenComLink(pty_.path().c_str());
   ASSERT_NE(holder, nullptr);
-  Link* link = OpenMyDevPipeAt(tree_.Sys(), tree_.Dev().string(), "");
+  Link* link = OpenPlcUsbAt(tree_.Sys(), tree_.Dev().string(), "", "", nullptr);
   ASSERT_NE(link, nullptr);
   const uint8_t byte = 0x04;
   EXPECT_EQ(link->Write(&byte, 1), 1u);
@@ -152,6 +152,28 @@ TEST_F(UsbOpen, APlcHeldByAnotherProgramIsPassedOverForTheNext) {
   EXPECT_EQ(::read(second.master(), &got, 1), 1) << "the second PLC got the byte";
   CloseLink(link);
   CloseLink(holder);
+}
+
+TEST_F(UsbOpen, ABusPathPicksThatPlcOnlyAndAFailedOpenSaysWhy) {
+  PtyPair second;
+  ASSERT_TRUE(second.ok());
+  tree_.Add(kPlcAcm);
+  tree_.Add(kPlcUsbSerial);
+  LinkDevNode("ttyACM0");
+  fs::create_symlink(second.path(), tree_.Dev() / "ttyUSB1");
+  UsbOpenFailure why = UsbOpenFailure::None;
+  Link* link = OpenPlcUsbAt(tree_.Sys(), tree_.Dev().string(), "2-3.1", "", &why);
+  ASSERT_NE(link, nullptr);
+  const uint8_t byte = 0x04;
+  EXPECT_EQ(link->Write(&byte, 1), 1u);
+  uint8_t got = 0;
+  EXPECT_EQ(::read(second.master(), &got, 1), 1) << "the PLC at 2-3.1 got the byte";
+  // Held now, and the other PLC is not a stand-in for it.
+  EXPECT_EQ(OpenPlcUsbAt(tree_.Sys(), tree_.Dev().string(), "2-3.1", "", &why), nullptr);
+  EXPECT_EQ(why, UsbOpenFailure::Busy);
+  CloseLink(link);
+  EXPECT_EQ(OpenPlcUsbAt(tree_.Sys(), tree_.Dev().string(), "9-9", "", &why), nullptr);
+  EXPECT_EQ(why, UsbOpenFailure::NoDevice);
 }
 
 }  // namespace

@@ -1,0 +1,261 @@
+// The libusb link. A serial driver keeps reading the line into its queue
+// whether or not anybody reads; so does this link: one IN transfer is always
+// pending into a buffer of whole packets, and Read serves the queue. A packet
+// that brings more than a read asks for leaves the rest queued.
+
+#include "link/usb_libusb.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Whole packets at every speed, so that a packet never overflows the buffer.
+constexpr int kInBufferSize = 4096;
+// How long Close waits for the cancelled IN transfer to come back.
+constexpr int kCancelWaitMs = 1000;
+
+struct Endpoints {
+  int interfaceNumber = -1;
+  uint8_t out = 0;
+  uint8_t in = 0;
+};
+
+// The first interface that has a bulk OUT and a bulk IN endpoint, and its
+// first pair.
+Endpoints FindBulkPair(libusb_device* device) {
+  Endpoints found;
+  libusb_config_descriptor* config = nullptr;
+  if (libusb_get_active_config_descriptor(device, &config) != 0 &&
+      libusb_get_config_descriptor(device, 0, &config) != 0) {
+    return found;
+  }
+  for (int i = 0; i < config->bNumInterfaces && found.interfaceNumber < 0; ++i) {
+    const libusb_interface& itf = config->interface[i];
+    if (itf.num_altsetting < 1) continue;
+    const libusb_interface_descriptor& alt = itf.altsetting[0];
+    Endpoints e;
+    for (int k = 0; k < alt.bNumEndpoints; ++k) {
+      const libusb_endpoint_descriptor& ep = alt.endpoint[k];
+      if ((ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK) continue;
+      const bool in = (ep.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_IN;
+      if (in && e.in == 0) e.in = ep.bEndpointAddress;
+      if (!in && e.out == 0) e.out = ep.bEndpointAddress;
+    }
+    if (e.in != 0 && e.out != 0) {
+      e.interfaceNumber = alt.bInterfaceNumber;
+      found = e;
+    }
+  }
+  libusb_free_config_descriptor(config);
+  return found;
+}
+
+UsbOpenFailure FailureOf(int libusbError) {
+  switch (libusbError) {
+    case LIBUSB_ERROR_ACCESS:
+      return UsbOpenFailure::Permission;
+    case LIBUSB_ERROR_BUSY:
+      return UsbOpenFailure::Busy;
+    case LIBUSB_ERROR_NO_DEVICE:
+    case LIBUSB_ERROR_NOT_FOUND:
+      return UsbOpenFailure::NoDevice;
+    default:
+      return UsbOpenFailure::Other;
+  }
+}
+
+class LibusbLink final : public Link {
+ public:
+  LibusbLink(libusb_context* context, libusb_device_handle* handle, Endpoints endpoints,
+             bool reattach)
+      : context_(context), handle_(handle), endpoints_(endpoints), reattach_(reattach) {}
+  ~LibusbLink() override;
+  LibusbLink(const LibusbLink&) = delete;
+  LibusbLink& operator=(const LibusbLink&) = delete;
+
+  // Starts the IN transfer that keeps the queue filled.
+  bool Start();
+
+  uint32_t Write(const uint8_t* data, uint32_t count) override;
+  uint32_t Read(uint8_t* buffer, uint32_t count) override;
+  void SetTimeouts(const LinkTimeouts& timeouts) override { timeouts_ = timeouts; }
+  // The device carries the bytes as they are; it has no line to set.
+  void ApplyLineSettings(LineSettings) override {}
+
+ private:
+  static void LIBUSB_CALL OnIn(libusb_transfer* transfer);
+  // Lets libusb finish what has completed, waiting up to `ms` for something.
+  void Pump(long ms);
+  uint32_t TakeQueued(uint8_t* buffer, uint32_t count);
+
+  libusb_context* context_;
+  libusb_device_handle* handle_;
+  Endpoints endpoints_;
+  bool reattach_;
+  libusb_transfer* in_ = nullptr;
+  bool inFlight_ = false;
+  bool gone_ = false;  // the device has left the bus
+  std::vector<uint8_t> inBuffer_ = std::vector<uint8_t>(kInBufferSize);
+  std::deque<uint8_t> queue_;
+  // Until a command sets its own, a read waits up to 3 s like every command's.
+  LinkTimeouts timeouts_ = CommandTimeouts(3000);
+};
+
+void LIBUSB_CALL LibusbLink::OnIn(libusb_transfer* transfer) {
+  auto* self = static_cast<LibusbLink*>(transfer->user_data);
+  self->inFlight_ = false;
+  switch (transfer->status) {
+    case LIBUSB_TRANSFER_COMPLETED:
+      self->queue_.insert(self->queue_.end(), transfer->buffer,
+                          transfer->buffer + transfer->actual_length);
+      break;
+    case LIBUSB_TRANSFER_CANCELLED:
+      return;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+      self->gone_ = true;
+      return;
+    default:  // a stall or an error: the bytes of this transfer are lost, as on a line
+      break;
+  }
+  if (libusb_submit_transfer(transfer) == 0) {
+    self->inFlight_ = true;
+  } else {
+    self->gone_ = true;
+  }
+}
+
+bool LibusbLink::Start() {
+  in_ = libusb_alloc_transfer(0);
+  if (in_ == nullptr) return false;
+  libusb_fill_bulk_transfer(in_, handle_, endpoints_.in, inBuffer_.data(), kInBufferSize, OnIn,
+                            this, 0);
+  inFlight_ = libusb_submit_transfer(in_) == 0;
+  return inFlight_;
+}
+
+LibusbLink::~LibusbLink() {
+  if (inFlight_ && libusb_cancel_transfer(in_) == 0) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kCancelWaitMs);
+    while (inFlight_ && Clock::now() < deadline) Pump(50);
+  }
+  // libusb owns a transfer it has not handed back; freeing it would free
+  // memory it still uses.
+  if (in_ != nullptr && !inFlight_) libusb_free_transfer(in_);
+  libusb_release_interface(handle_, endpoints_.interfaceNumber);
+  if (reattach_) libusb_attach_kernel_driver(handle_, endpoints_.interfaceNumber);
+  libusb_close(handle_);
+  libusb_exit(context_);
+}
+
+void LibusbLink::Pump(long ms) {
+  timeval tv{ms / 1000, static_cast<suseconds_t>((ms % 1000) * 1000)};
+  libusb_handle_events_timeout_completed(context_, &tv, nullptr);
+}
+
+uint32_t LibusbLink::TakeQueued(uint8_t* buffer, uint32_t count) {
+  const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, queue_.size()));
+  std::copy_n(queue_.begin(), n, buffer);
+  queue_.erase(queue_.begin(), queue_.begin() + n);
+  return n;
+}
+
+uint32_t LibusbLink::Read(uint8_t* buffer, uint32_t count) {
+  if (count == 0) return 0;
+  Pump(0);  // what has come in by now is waiting
+  // Interval MAXDWORD, multiplier 0: bytes already waiting come back at once,
+  // however few; only an empty queue waits, for the whole count.
+  if (!queue_.empty() || timeouts_.readConstant == 0 || gone_) return TakeQueued(buffer, count);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.readConstant);
+  while (queue_.size() < count && !gone_) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    Pump(left);
+  }
+  return TakeQueued(buffer, count);
+}
+
+uint32_t LibusbLink::Write(const uint8_t* data, uint32_t count) {
+  if (count == 0 || gone_) return 0;
+  // libusb's 0 means no time-out, as zero constant and multiplier do on Windows.
+  const uint64_t limitMs =
+      uint64_t{timeouts_.writeConstant} + uint64_t{timeouts_.writeMultiplier} * count;
+  const unsigned int timeout = limitMs > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(limitMs);
+  int written = 0;
+  const int r = libusb_bulk_transfer(handle_, endpoints_.out, const_cast<uint8_t*>(data),
+                                     static_cast<int>(count), &written, timeout);
+  if (r == LIBUSB_ERROR_NO_DEVICE) gone_ = true;
+  return written > 0 ? static_cast<uint32_t>(written) : 0;
+}
+
+// Finds the device, opens it and claims the interface. Takes the context: the
+// link owns it, or it is let go here when there is no link.
+Link* OpenOn(libusb_context* context, int bus, int address, UsbOpenFailure& why) {
+  libusb_device** list = nullptr;
+  const ssize_t n = libusb_get_device_list(context, &list);
+  libusb_device* device = nullptr;
+  for (ssize_t i = 0; i < n; ++i) {
+    if (libusb_get_bus_number(list[i]) == bus && libusb_get_device_address(list[i]) == address) {
+      device = libusb_ref_device(list[i]);
+      break;
+    }
+  }
+  if (list != nullptr) libusb_free_device_list(list, 1);
+  if (device == nullptr) {
+    libusb_exit(context);
+    why = UsbOpenFailure::NoDevice;
+    return nullptr;
+  }
+  const Endpoints endpoints = FindBulkPair(device);
+  libusb_device_handle* handle = nullptr;
+  const int opened = endpoints.interfaceNumber < 0 ? LIBUSB_ERROR_NOT_FOUND
+                                                   : libusb_open(device, &handle);
+  libusb_unref_device(device);
+  if (opened != 0) {
+    libusb_exit(context);
+    why = FailureOf(opened);
+    return nullptr;
+  }
+  // A driver bound to the interface (a vendor module, usbhid) gives way for
+  // the run and gets it back on close.
+  const bool detach = libusb_kernel_driver_active(handle, endpoints.interfaceNumber) == 1 &&
+                      libusb_detach_kernel_driver(handle, endpoints.interfaceNumber) == 0;
+  const int claimed = libusb_claim_interface(handle, endpoints.interfaceNumber);
+  if (claimed != 0) {
+    if (detach) libusb_attach_kernel_driver(handle, endpoints.interfaceNumber);
+    libusb_close(handle);
+    libusb_exit(context);
+    why = FailureOf(claimed);
+    return nullptr;
+  }
+  auto* link = new LibusbLink(context, handle, endpoints, detach);
+  if (link->Start()) return link;
+  delete link;  // releases the interface and exits the context
+  why = UsbOpenFailure::NoDevice;
+  return nullptr;
+}
+
+}  // namespace
+
+Link* OpenLibusbLink(int bus, int address, UsbOpenFailure* why) {
+  UsbOpenFailure failure = UsbOpenFailure::None;
+  // A context per link: every open enumerates the bus afresh, so the device
+  // is found again at its new address after a replug.
+  libusb_context* context = nullptr;
+  Link* link = nullptr;
+  if (libusb_init(&context) != 0) {
+    failure = UsbOpenFailure::Other;
+  } else {
+    link = OpenOn(context, bus, address, failure);
+  }
+  if (why != nullptr) *why = failure;
+  return link;
+}

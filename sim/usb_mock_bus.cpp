@@ -1,0 +1,305 @@
+#include "sim/usb_mock_bus.h"
+
+// linux/ioctl.h must come first: usbdevice_fs.h uses its macros.
+#include <linux/ioctl.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/stat.h>
+#include <umockdev.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+// One submitted URB: its record and its data buffer, as resolved copies of the
+// client's memory. Written back to the client when a reap hands it out.
+struct Urb {
+  UMockdevIoctlData* record = nullptr;
+  UMockdevIoctlData* buffer = nullptr;
+  usbdevfs_urb* Fields() const { return reinterpret_cast<usbdevfs_urb*>(record->data); }
+};
+
+void Release(Urb& urb) {
+  if (urb.buffer != nullptr) umockdev_ioctl_data_unref(urb.buffer);
+  if (urb.record != nullptr) umockdev_ioctl_data_unref(urb.record);
+  urb = Urb{};
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string s;
+  char two[3];
+  for (uint8_t b : bytes) {
+    std::snprintf(two, sizeof two, "%02x", b);
+    s += two;
+  }
+  return s;
+}
+
+std::string NodePath(int bus, int address) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/dev/bus/usb/%03d/%03d", bus, address);
+  return path;
+}
+
+}  // namespace
+
+struct MockUsbBus::Device {
+  std::mutex* busMutex = nullptr;
+  UsbPeer* peer = nullptr;
+  MockUsbDeviceSpec spec;
+  std::string sysPath;  // below the testbed's /sys
+  std::string node;
+  UMockdevIoctlBase* handler = nullptr;
+  bool gone = false;
+  std::deque<Urb> pendingIn;  // IN URBs waiting for the peer's bytes
+  std::deque<Urb> completed;  // URBs ready to be reaped
+  uint32_t claims = 0;
+  uint32_t releases = 0;
+};
+
+struct MockUsbBus::Testbed {
+  UMockdevTestbed* bed = nullptr;
+};
+
+namespace {
+
+using Device = MockUsbBus::Device;
+
+void Complete(UMockdevIoctlClient* client, long result, int error) {
+  umockdev_ioctl_client_complete(client, result, error);
+}
+
+// Hands `urb` to the reaping client: its pointer argument now points at it.
+void HandOut(UMockdevIoctlClient* client, Urb urb) {
+  UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+  UMockdevIoctlData* slot = umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), nullptr);
+  umockdev_ioctl_data_set_ptr(slot, 0, urb.record);
+  Complete(client, 0, 0);
+  umockdev_ioctl_data_unref(slot);
+  Release(urb);
+}
+
+void Submit(Device& d, UMockdevIoctlClient* client) {
+  UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+  Urb urb;
+  urb.record = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
+  if (urb.record == nullptr) return Complete(client, -1, EFAULT);
+  usbdevfs_urb* f = urb.Fields();
+  const bool bulk = f->type == USBDEVFS_URB_TYPE_BULK;
+  const bool ours = f->endpoint == kMockBulkOut || f->endpoint == kMockBulkIn;
+  if (!bulk || !ours || f->buffer_length < 0) {
+    Release(urb);
+    return Complete(client, -1, EINVAL);
+  }
+  urb.buffer = umockdev_ioctl_data_resolve(urb.record, offsetof(usbdevfs_urb, buffer),
+                                           static_cast<gsize>(f->buffer_length), nullptr);
+  if (urb.buffer == nullptr) {
+    Release(urb);
+    return Complete(client, -1, EFAULT);
+  }
+  f->status = 0;
+  f->actual_length = 0;
+  if (f->endpoint == kMockBulkOut) {
+    d.peer->FromHost(urb.buffer->data, static_cast<size_t>(f->buffer_length));
+    f->actual_length = f->buffer_length;
+    d.completed.push_back(urb);
+  } else {
+    d.pendingIn.push_back(urb);
+  }
+  Complete(client, 0, 0);
+}
+
+void Reap(Device& d, UMockdevIoctlClient* client) {
+  if (d.completed.empty() && !d.pendingIn.empty()) {
+    Urb& urb = d.pendingIn.front();
+    usbdevfs_urb* f = urb.Fields();
+    const size_t n = d.peer->ToHost(urb.buffer->data, static_cast<size_t>(f->buffer_length));
+    if (n > 0) {
+      f->actual_length = static_cast<int>(n);
+      f->status = 0;
+      d.completed.push_back(urb);
+      d.pendingIn.pop_front();
+    }
+  }
+  if (d.completed.empty()) return Complete(client, -1, d.gone ? ENODEV : EAGAIN);
+  Urb urb = d.completed.front();
+  d.completed.pop_front();
+  HandOut(client, urb);
+}
+
+void Discard(Device& d, UMockdevIoctlClient* client) {
+  UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+  const auto address = static_cast<gulong>(reinterpret_cast<uintptr_t>(*reinterpret_cast<void**>(arg->data)));
+  for (auto it = d.pendingIn.begin(); it != d.pendingIn.end(); ++it) {
+    if (it->record->client_addr != address) continue;
+    it->Fields()->status = -ENOENT;
+    d.completed.push_back(*it);
+    d.pendingIn.erase(it);
+    return Complete(client, 0, 0);
+  }
+  Complete(client, -1, EINVAL);
+}
+
+gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
+  Device& d = *static_cast<Device*>(data);
+  std::lock_guard<std::mutex> lock(*d.busMutex);
+  const gulong request = umockdev_ioctl_client_get_request(client);
+  // Reaps after the unplug still hand out the URBs that failed with it.
+  if (d.gone && request != USBDEVFS_REAPURBNDELAY) {
+    Complete(client, -1, ENODEV);
+    return TRUE;
+  }
+  switch (request) {
+    case USBDEVFS_GET_CAPABILITIES: {
+      UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+      UMockdevIoctlData* caps = umockdev_ioctl_data_resolve(arg, 0, sizeof(uint32_t), nullptr);
+      const uint32_t value = USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+      std::memcpy(caps->data, &value, sizeof value);
+      Complete(client, 0, 0);
+      umockdev_ioctl_data_unref(caps);
+      return TRUE;
+    }
+    case USBDEVFS_GETDRIVER:
+      Complete(client, -1, ENODATA);  // no kernel driver bound
+      return TRUE;
+    case USBDEVFS_CLAIMINTERFACE:
+      ++d.claims;
+      d.peer->Claimed();
+      Complete(client, 0, 0);
+      return TRUE;
+    case USBDEVFS_RELEASEINTERFACE:
+      ++d.releases;
+      d.peer->Released();
+      Complete(client, 0, 0);
+      return TRUE;
+    case USBDEVFS_SUBMITURB:
+      Submit(d, client);
+      return TRUE;
+    case USBDEVFS_REAPURBNDELAY:
+      Reap(d, client);
+      return TRUE;
+    case USBDEVFS_DISCARDURB:
+      Discard(d, client);
+      return TRUE;
+    default:
+      Complete(client, -1, ENOTTY);
+      return TRUE;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> MockDescriptors() {
+  const uint8_t lo = kMockPacketSize & 0xFF, hi = kMockPacketSize >> 8;
+  return {
+      // device: USB 2.0, vendor 0b7e, product 0001, one configuration
+      18, 1, 0x00, 0x02, 0, 0, 0, 64, 0x7E, 0x0B, 0x01, 0x00, 0x00, 0x01, 0, 0, 0, 1,
+      // configuration 1: one interface, 9 + 9 + 3 * 7 bytes
+      9, 2, 39, 0, 1, 1, 0, 0x80, 50,
+      // interface 0: vendor-specific, three endpoints
+      9, 4, 0, 0, 3, 0xFF, 0, 0, 0,
+      7, 5, kMockInterruptIn, 0x03, 8, 0, 10,
+      7, 5, kMockBulkOut, 0x02, lo, hi, 0,
+      7, 5, kMockBulkIn, 0x02, lo, hi, 0};
+}
+
+MockUsbBus::MockUsbBus() : testbed_(std::make_unique<Testbed>()) {
+  testbed_->bed = umockdev_testbed_new();
+  if (testbed_->bed == nullptr) throw std::runtime_error("cannot make a umockdev testbed");
+}
+
+MockUsbBus::~MockUsbBus() {
+  for (auto& d : devices_) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& u : d->pendingIn) Release(u);
+    for (auto& u : d->completed) Release(u);
+    d->pendingIn.clear();
+    d->completed.clear();
+  }
+  for (auto& d : devices_) {
+    umockdev_testbed_detach_ioctl(testbed_->bed, d->node.c_str(), nullptr);
+    g_object_unref(d->handler);
+  }
+  g_object_unref(testbed_->bed);
+}
+
+int MockUsbBus::Plug(const MockUsbDeviceSpec& spec, UsbPeer* peer) {
+  auto d = std::make_unique<Device>();
+  d->busMutex = &mutex_;
+  d->peer = peer;
+  d->spec = spec;
+  d->node = NodePath(spec.bus, spec.address);
+  d->sysPath = "/sys/devices/pci0000:00/usb" + std::to_string(spec.bus) + "/" + spec.name;
+  d->handler = umockdev_ioctl_base_new();
+  g_signal_connect(d->handler, "handle-ioctl", G_CALLBACK(OnIoctl), d.get());
+  // The handler first: libusb may open the node as soon as the device shows.
+  GError* error = nullptr;
+  if (!umockdev_testbed_attach_ioctl(testbed_->bed, d->node.c_str(), d->handler, &error)) {
+    const std::string why = error != nullptr ? error->message : "?";
+    g_clear_error(&error);
+    throw std::runtime_error("cannot attach the ioctl handler: " + why);
+  }
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "%03d\nE: DEVNUM=%03d\n", spec.bus, spec.address);
+  std::string text = "P: " + d->sysPath.substr(4) + "\nN: " + d->node.substr(5) +
+                     "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=" +
+                     numbers + "E: DEVNAME=" + d->node + "\nE: PRODUCT=b7e/1/100\n" +
+                     "A: idVendor=0b7e\\n\nA: idProduct=0001\\n\n" +
+                     "A: busnum=" + std::to_string(spec.bus) + "\\n\n" +
+                     "A: devnum=" + std::to_string(spec.address) + "\\n\n" +
+                     "A: speed=12\\n\nA: bConfigurationValue=1\\n\n";
+  if (!spec.serial.empty()) text += "A: serial=" + spec.serial + "\\n\n";
+  text += "H: descriptors=" + Hex(MockDescriptors()) + "\n";
+  if (!umockdev_testbed_add_from_string(testbed_->bed, text.c_str(), &error)) {
+    const std::string why = error != nullptr ? error->message : "?";
+    g_clear_error(&error);
+    throw std::runtime_error("cannot add the mocked device: " + why);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  devices_.push_back(std::move(d));
+  return static_cast<int>(devices_.size()) - 1;
+}
+
+void MockUsbBus::Unplug(int device) {
+  Device& d = *devices_.at(static_cast<size_t>(device));
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (d.gone) return;
+    d.gone = true;
+    // In-flight transfers end as the kernel ends them on a disconnect.
+    while (!d.pendingIn.empty()) {
+      d.pendingIn.front().Fields()->status = -ESHUTDOWN;
+      d.completed.push_back(d.pendingIn.front());
+      d.pendingIn.pop_front();
+    }
+  }
+  // Removing the device sends no uevent by itself.
+  umockdev_testbed_uevent(testbed_->bed, d.sysPath.c_str(), "remove");
+  umockdev_testbed_remove_device(testbed_->bed, d.sysPath.c_str());
+}
+
+void MockUsbBus::DenyAccess(int device) {
+  const Device& d = *devices_.at(static_cast<size_t>(device));
+  gchar* root = umockdev_testbed_get_root_dir(testbed_->bed);
+  const std::string path = std::string(root) + d.node;
+  g_free(root);
+  ::chmod(path.c_str(), 0600);
+  ::chmod((path.substr(0, path.rfind('/'))).c_str(), 0700);
+}
+
+uint32_t MockUsbBus::Claims(int device) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return devices_.at(static_cast<size_t>(device))->claims;
+}
+
+uint32_t MockUsbBus::Releases(int device) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return devices_.at(static_cast<size_t>(device))->releases;
+}
+
+}  // namespace sim

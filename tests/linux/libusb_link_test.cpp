@@ -1,0 +1,226 @@
+// The libusb link against a device on a mocked USB bus, through the real
+// libusb: the read semantics every command relies on (as the POSIX link has
+// them on a pseudo-terminal), writes, a pulled cable, and opens that fail.
+// Runs with libumockdev-preload.so.0 in LD_PRELOAD (set by CTest).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/os_links.h"
+#include "link/usb_libusb.h"
+#include "link/usb_linux.h"
+#include "sim/usb_mock_bus.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MillisSince(Clock::time_point start) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// A device that sends packets at set times after the test starts them, and
+// keeps what the host wrote. One packet per IN transfer, as on the bus.
+class ScriptedPeer final : public sim::UsbPeer {
+ public:
+  void SendAfter(long ms, std::string packet) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    packets_.push_back({Clock::now() + std::chrono::milliseconds(ms), std::move(packet)});
+  }
+  void FromHost(const uint8_t* data, size_t count) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    received_.append(reinterpret_cast<const char*>(data), count);
+  }
+  size_t ToHost(uint8_t* buffer, size_t max) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (packets_.empty() || packets_.front().due > Clock::now()) return 0;
+    std::string& p = packets_.front().bytes;
+    const size_t n = std::min(max, p.size());
+    std::copy_n(p.begin(), n, buffer);
+    p.erase(0, n);
+    if (p.empty()) packets_.pop_front();
+    return n;
+  }
+  bool AllSent() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return packets_.empty();
+  }
+  std::string Received() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+
+ private:
+  struct Packet {
+    Clock::time_point due;
+    std::string bytes;
+  };
+  std::mutex mutex_;
+  std::deque<Packet> packets_;
+  std::string received_;
+};
+
+struct LinkCloser {
+  void operator()(Link* link) const { CloseLink(link); }
+};
+using LinkPtr = std::unique_ptr<Link, LinkCloser>;
+
+class LibusbLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_ = bus_.Plug({"1-2", 1, 5, "PLC0001"}, &peer_);
+    UsbOpenFailure why = UsbOpenFailure::Other;
+    link_.reset(OpenLibusbLink(1, 5, &why));
+    ASSERT_NE(link_, nullptr);
+    EXPECT_EQ(why, UsbOpenFailure::None);
+  }
+  std::string ReadText(uint32_t count) {
+    std::string got(count, '\0');
+    got.resize(link_->Read(reinterpret_cast<uint8_t*>(got.data()), count));
+    return got;
+  }
+  sim::MockUsbBus bus_;
+  ScriptedPeer peer_;
+  int device_ = -1;
+  LinkPtr link_;
+};
+
+// The read semantics of the link seam, case by case: what the device sends
+// and when, what one read asks for, what it returns and how long it may take.
+struct ReadCase {
+  const char* what;
+  std::vector<std::pair<long, std::string>> packets;  // (ms after start, bytes)
+  uint32_t constantMs;
+  uint32_t count;
+  std::string expected;
+  long minMs;
+  long maxMs;
+};
+
+const ReadCase kReadCases[] = {
+    {"bytes already waiting come back at once, however few", {{0, "abc"}}, 3000, 19, "abc", 0, 150},
+    {"an empty queue waits the constant for the whole count", {}, 200, 8, "", 190, 600},
+    {"pieces are collected until the count is complete",
+     {{50, "12"}, {100, "345"}}, 2000, 5, "12345", 40, 1000},
+    {"a read that runs out returns what has arrived", {{50, "xy"}}, 300, 4, "xy", 290, 800},
+    {"a packet longer than the read is cut at the count", {{0, "0123456789"}}, 3000, 4, "0123", 0,
+     150},
+};
+
+TEST_F(LibusbLinkTest, ReadSemanticsOfTheLinkSeam) {
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [ms, bytes] : c.packets) peer_.SendAfter(ms, bytes);
+    if (!c.packets.empty() && c.packets.front().first == 0) {
+      // "Waiting" means the device has them ready for the pending transfer.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    link_->SetTimeouts(CommandTimeouts(c.constantMs));
+    const auto start = Clock::now();
+    EXPECT_EQ(ReadText(c.count), c.expected);
+    const long took = MillisSince(start);
+    EXPECT_GE(took, c.minMs);
+    EXPECT_LE(took, c.maxMs);
+    // Nothing of this case is left for the next: what a read left over comes
+    // back whole and once.
+    while (!peer_.AllSent()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    link_->SetTimeouts(CommandTimeouts(0));
+    std::string rest = ReadText(64);
+    if (std::string(c.what).find("longer") != std::string::npos) {
+      EXPECT_EQ(rest, "456789") << "the rest of the packet stays queued for the next read";
+    } else {
+      EXPECT_EQ(rest, "");
+    }
+  }
+}
+
+TEST_F(LibusbLinkTest, ALateReplyStaysQueuedForTheNextRead) {
+  link_->SetTimeouts(CommandTimeouts(150));
+  EXPECT_EQ(ReadText(4), "");
+  peer_.SendAfter(0, "late");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  link_->SetTimeouts(CommandTimeouts(3000));
+  const auto start = Clock::now();
+  EXPECT_EQ(ReadText(4), "late");
+  EXPECT_LT(MillisSince(start), 150);
+}
+
+TEST_F(LibusbLinkTest, WriteReportsTheWholeCountAndTheBytesArriveUnchanged) {
+  link_->SetTimeouts(CommandTimeouts(3000));
+  std::string frame(261, '\0');
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<char>(i * 7);
+  EXPECT_EQ(link_->Write(reinterpret_cast<const uint8_t*>(frame.data()), 261), 261u);
+  EXPECT_EQ(peer_.Received(), frame);
+  link_->ApplyLineSettings(LineSettings::Fast);  // nothing to set on the device
+  EXPECT_EQ(link_->Write(reinterpret_cast<const uint8_t*>("ID"), 2), 2u);
+  EXPECT_EQ(peer_.Received(), frame + "ID");
+}
+
+TEST_F(LibusbLinkTest, APulledCableEndsAWaitingReadWithWhatCameAndLaterWritesSendNothing) {
+  link_->SetTimeouts(CommandTimeouts(3000));
+  peer_.SendAfter(0, "ab");
+  std::thread puller([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bus_.Unplug(device_);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ReadText(2), "ab");
+  const auto start = Clock::now();
+  EXPECT_EQ(ReadText(4), "");
+  EXPECT_LT(MillisSince(start), 1500) << "the read ends with the device, not the constant";
+  puller.join();
+  EXPECT_EQ(link_->Write(reinterpret_cast<const uint8_t*>("ID"), 2), 0u);
+  EXPECT_EQ(ReadText(4), "");
+  link_.reset();  // closing a link whose device is gone must not hang
+}
+
+TEST_F(LibusbLinkTest, ClosingReleasesTheInterfaceAndTheDeviceOpensAgain) {
+  EXPECT_EQ(bus_.Claims(device_), 1u);
+  link_.reset();
+  EXPECT_EQ(bus_.Releases(device_), 1u);
+  link_.reset(OpenLibusbLink(1, 5, nullptr));
+  ASSERT_NE(link_, nullptr);
+  EXPECT_EQ(bus_.Claims(device_), 2u);
+}
+
+TEST(LibusbLinkOpen, NoDeviceAtThatAddressGivesTheInvalidLinkAndSaysSo) {
+  sim::MockUsbBus bus;
+  UsbOpenFailure why = UsbOpenFailure::None;
+  EXPECT_EQ(OpenLibusbLink(1, 9, &why), nullptr);
+  EXPECT_EQ(why, UsbOpenFailure::NoDevice);
+}
+
+// Discovery and the open by bus path on the mocked bus: no tty, so libusb.
+TEST(LibusbLinkOpen, TwoPlcsOnTheBusTheBusPathPicksOne) {
+  sim::MockUsbBus bus;
+  ScriptedPeer first, second;
+  bus.Plug({"1-1", 1, 2, ""}, &first);
+  bus.Plug({"1-2", 1, 3, "SN42"}, &second);
+  const auto found = FindPlcUsbDevices(kSysfsRoot, kDevRoot);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1].name, "1-2");
+  EXPECT_EQ(found[1].address, 3);
+  EXPECT_EQ(found[1].serial, "SN42");
+  EXPECT_EQ(PlcUsbLinkName(found[1]), "libusb");
+  LinkPtr link(OpenPlcUsbAt(kSysfsRoot, kDevRoot, "1-2", "", nullptr));
+  ASSERT_NE(link, nullptr);
+  link->SetTimeouts(CommandTimeouts(3000));
+  EXPECT_EQ(link->Write(reinterpret_cast<const uint8_t*>("X"), 1), 1u);
+  EXPECT_EQ(second.Received(), "X");
+  EXPECT_EQ(first.Received(), "");
+  LinkPtr any(OpenMyDevPipe(""));
+  ASSERT_NE(any, nullptr) << "without a bus path: the first PLC that opens";
+  EXPECT_EQ(any->Write(reinterpret_cast<const uint8_t*>("Y"), 1), 1u);
+  EXPECT_EQ(first.Received(), "Y");
+}
+
+}  // namespace
