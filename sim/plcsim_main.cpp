@@ -12,6 +12,7 @@
 #include "sim/plcsim_options.h"
 #include "sim/pty_host.h"
 #include "sim/simulated_plc.h"
+#include "sim/usb_host.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
+int Finish(const sim::SimulatedPlc& plc, const sim::PlcsimOptions& options,
+           const std::vector<uint8_t>& expected, int childStatus);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +95,20 @@ int main(int argc, char** argv) {
   }
 
   sim::SimulatedPlc plc(options->plc);
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  int childStatus = 0;
+  if (options->usb) {
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sim::UsbHost host(plc, {options->usbDecoys, options->usbDenyAccess, options->timeoutSeconds});
+    childStatus = host.Run(options->command, stopFlag, error);
+    if (childStatus < 0) {
+      std::fprintf(stderr, "plcsim: %s\n", error.c_str());
+      return 3;
+    }
+    return Finish(plc, *options, expected, childStatus);
+  }
   sim::PtyHostOptions hostOptions;
   hostOptions.paceWire = options->paceWire;
   hostOptions.strictLine = options->strictLine;
@@ -111,8 +129,6 @@ int main(int argc, char** argv) {
   std::printf("%s\n", host.SlavePath().c_str());
   std::fflush(stdout);
 
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
@@ -120,6 +136,16 @@ int main(int argc, char** argv) {
   host.Run(stopFlag);
 
   if (!options->linkPath.empty()) unlink(options->linkPath.c_str());
+  return Finish(plc, *options, expected, 0);
+}
+
+namespace {
+
+// Writes what was asked for and tells the verdict; a child's failure (--usb)
+// comes first.
+int Finish(const sim::SimulatedPlc& plc, const sim::PlcsimOptions& opts,
+           const std::vector<uint8_t>& expected, int childStatus) {
+  const sim::PlcsimOptions* options = &opts;
   if (!options->outPath.empty()) {
     std::ofstream out(options->outPath, std::ios::binary);
     out.write(reinterpret_cast<const char*>(plc.ReceivedImage().data()),
@@ -135,6 +161,7 @@ int main(int argc, char** argv) {
                plc.ImageComplete() ? "image complete" : "no complete image", c.eraseRequests,
                c.erases, c.blocksAccepted, c.blocksRejected, plc.ReceivedImage().size(),
                stopRequested != 0 ? " (stopped)" : "");
+  if (childStatus != 0) return childStatus;
   if (!plc.ImageComplete()) return 1;
   if (!options->expectPath.empty() && !plc.HoldsImage(expected.data(), expected.size())) {
     std::fprintf(stderr, "plcsim: the received image differs from %s\n",
@@ -143,3 +170,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace

@@ -28,6 +28,18 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
       o.help = true;
       return o;
     }
+    if (arg == "--") {
+      o.command.assign(argv + i + 1, argv + argc);
+      break;
+    }
+    if (arg == "--usb") {
+      o.usb = true;
+      continue;
+    }
+    if (arg == "--usb-deny-access") {
+      o.usbDenyAccess = true;
+      continue;
+    }
     if (arg == "--exit-after-update") {
       o.exitAfterUpdate = true;
       continue;
@@ -120,6 +132,9 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
     } else if (arg == "--random-faults") {
       if (!number(~0ul)) return std::nullopt;
       randomSeed = n;
+    } else if (arg == "--usb-decoys") {
+      if (!number(8)) return std::nullopt;
+      o.usbDecoys = static_cast<uint32_t>(n);
     } else if (arg == "--link") {
       o.linkPath = value;
     } else if (arg == "--out") {
@@ -140,6 +155,10 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
       return std::nullopt;
     }
   }
+  if (o.usb != !o.command.empty()) {
+    error = o.usb ? "--usb needs the command to serve after --" : "a command needs --usb";
+    return std::nullopt;
+  }
   if (o.plc.model.empty()) {
     error = "--model is required";
     return std::nullopt;
@@ -159,6 +178,7 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
 
 const char* PlcsimHelp() {
   return R"(Usage: plcsim --model NAME [options]
+       plcsim --model NAME --usb [options] -- COMMAND [ARGS...]
 
 A simulated PLC on a pseudo-terminal, in real time. plcsim prints the path of
 the terminal the tool opens (the "port") on its first line of standard output,
@@ -168,6 +188,19 @@ and the bootloader takes the image in blocks. Closing the terminal and opening
 it again is the PLC's unplug and replug (or power-off and -on): the USB models,
 PM7-D-V2, PM7-D-V4 and PN7-MOB come up in their bootloader only after that; the
 others come up by themselves shortly after the follow-up request.
+
+With --usb the PLC sits behind a mocked USB device (vendor 0b7e, product 0001,
+bus path 1-1) on a mocked bus (umockdev) instead: plcsim makes the bus, starts
+COMMAND as its child with libumockdev-preload.so.0 in LD_PRELOAD, so that the
+child's libusb sees the bus, and serves the PLC until the child ends. The tool's
+release of the device (its close) is the unplug, and the device comes back at
+a new address shortly after: the replug. A pulled cable (--fault kind=pull)
+unplugs the device for good. Standard input and output are the child's.
+  --usb                 serve COMMAND over the mocked USB bus
+  --usb-decoys N        first plug N silent devices with the PLC's ids (bus
+                        paths 1-1 ...); the PLC then has bus path 1-(N+1)
+  --usb-deny-access     make the device node unreadable but for root, as on a
+                        system without the udev rule
 
 The PLC:
   --model NAME          catalogue model name, exactly (required)
@@ -238,7 +271,9 @@ Output and end:
   SIGTERM / SIGINT      end
 
 Exit status: 0 a complete image was received (and equals --expect when given);
-1 no complete image, or it differs; 2 bad command line; 3 no pseudo-terminal.
+1 no complete image, or it differs; 2 bad command line; 3 no pseudo-terminal
+(or no mocked bus). With --usb: the child's exit status when it is not 0
+(128 + the signal when a signal ended it), else as above.
 )";
 }
 

@@ -2,7 +2,9 @@
 // plcsim's command line.
 
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim/plc_config.h"
 
@@ -19,6 +21,11 @@ struct PlcsimOptions {
   bool paceWire = false;
   bool strictLine = false;
   bool help = false;
+  // --usb: the PLC behind a mocked USB device, serving `command` (after "--").
+  bool usb = false;
+  uint32_t usbDecoys = 0;     // silent devices with the PLC's ids, plugged before it
+  bool usbDenyAccess = false;  // the device node as without the udev rule
+  std::vector<std::string> command;
 };
 
 // Nothing, with `error` set, when the command line is wrong.

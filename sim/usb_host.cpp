@@ -1,0 +1,180 @@
+#include "sim/usb_host.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "sim/usb_mock_bus.h"
+
+namespace sim {
+
+namespace {
+
+// An operator's replug: the cable back in this long after it came out, well
+// inside the tool's wait after the prompt (2 s for TK, 5 s for KQ200).
+constexpr auto kReplugDelay = std::chrono::milliseconds(300);
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+constexpr auto kChildGrace = std::chrono::seconds(3);
+constexpr char kPreload[] = "libumockdev-preload.so.0";
+
+using Clock = std::chrono::steady_clock;
+
+// The PLC's side of the device. umockdev's thread feeds it and takes its
+// replies; the host's thread watches for the release and the cable.
+class PlcPeer final : public UsbPeer {
+ public:
+  explicit PlcPeer(SimulatedPlc& plc) : plc_(plc), start_(Clock::now()) {}
+
+  uint64_t NowUs() const {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
+  }
+  void FromHost(const uint8_t* data, size_t count) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint64_t now = NowUs();
+    plc_.Advance(now);
+    const uint32_t through = plc_.CableLets(static_cast<uint32_t>(count), now);
+    for (uint32_t i = 0; i < through; ++i) plc_.Receive(data[i], now, LineSpeed::Any);
+  }
+  size_t ToHost(uint8_t* buffer, size_t max) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint64_t now = NowUs();
+    plc_.Advance(now);
+    if (plc_.CablePulled()) return 0;
+    return plc_.Take(buffer, max, now);
+  }
+  void Released() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+  }
+
+  // True once after each release by the tool.
+  bool TakeRelease() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool r = released_;
+    released_ = false;
+    return r;
+  }
+  bool CablePulled() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return plc_.CablePulled();
+  }
+  void LinkClosed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    plc_.LinkClosed(NowUs());
+  }
+  void LinkOpened() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    plc_.LinkOpened(NowUs());
+  }
+
+ private:
+  SimulatedPlc& plc_;
+  const Clock::time_point start_;
+  std::mutex mutex_;
+  bool released_ = false;
+};
+
+// A device with the PLC's ids that takes every byte and never answers.
+class SilentPeer final : public UsbPeer {
+ public:
+  void FromHost(const uint8_t*, size_t) override {}
+  size_t ToHost(uint8_t*, size_t) override { return 0; }
+};
+
+pid_t StartChild(const std::vector<std::string>& command) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  std::string preload = kPreload;
+  if (const char* old = std::getenv("LD_PRELOAD"); old != nullptr && old[0] != '\0') {
+    preload += std::string(":") + old;
+  }
+  setenv("LD_PRELOAD", preload.c_str(), 1);
+  std::vector<char*> argv;
+  for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  perror(("plcsim: " + command[0]).c_str());
+  _exit(127);
+}
+
+int StatusOf(int wait) {
+  if (WIFEXITED(wait)) return WEXITSTATUS(wait);
+  if (WIFSIGNALED(wait)) return 128 + WTERMSIG(wait);
+  return 1;
+}
+
+}  // namespace
+
+int UsbHost::Run(const std::vector<std::string>& command, const volatile int& stop,
+                 std::string& error) {
+  std::unique_ptr<MockUsbBus> bus;
+  try {
+    bus = std::make_unique<MockUsbBus>();
+  } catch (const std::exception& e) {
+    error = e.what();
+    return -1;
+  }
+  SilentPeer silent;
+  PlcPeer peer(plc_);
+  int address = 2;
+  for (uint32_t i = 0; i < options_.decoys; ++i) {
+    bus->Plug({"1-" + std::to_string(i + 1), 1, address++, ""}, &silent);
+  }
+  const std::string plcName = "1-" + std::to_string(options_.decoys + 1);
+  auto plug = [&] {
+    const int device = bus->Plug({plcName, 1, address++, "SIM" + plc_.Config().model}, &peer);
+    if (options_.denyAccess) bus->DenyAccess(device);
+    return device;
+  };
+  int device = plug();
+
+  const pid_t child = StartChild(command);
+  if (child < 0) {
+    error = "cannot start " + command[0];
+    return -1;
+  }
+  const auto start = Clock::now();
+  bool unplugged = false;
+  bool gone = false;  // the cable is out for good
+  Clock::time_point replugAt{};
+  int wait = 0;
+  bool terminated = false;
+  Clock::time_point askedToEndAt{};
+  while (waitpid(child, &wait, WNOHANG) != child) {
+    const auto now = Clock::now();
+    const bool timedOut = options_.timeoutSeconds > 0 &&
+                          now - start > std::chrono::duration<double>(options_.timeoutSeconds);
+    if ((stop != 0 || timedOut) && !terminated) {
+      kill(child, SIGTERM);
+      terminated = true;
+      askedToEndAt = now;
+    }
+    if (terminated && now - askedToEndAt > kChildGrace) kill(child, SIGKILL);
+    if (!gone && peer.CablePulled()) {
+      bus->Unplug(device);
+      gone = true;
+    }
+    if (!gone && !unplugged && peer.TakeRelease()) {
+      bus->Unplug(device);
+      peer.LinkClosed();
+      unplugged = true;
+      replugAt = now + kReplugDelay;
+    }
+    if (!gone && unplugged && !terminated && now >= replugAt) {
+      device = plug();
+      peer.LinkOpened();
+      unplugged = false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return StatusOf(wait);
+}
+
+}  // namespace sim
