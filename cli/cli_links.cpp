@@ -1,5 +1,8 @@
 #include "cli/cli_links.h"
 
+#include <cstdio>
+
+#include "cli/usb_port.h"
 #include "link/os_links.h"
 
 Link* CliLinks::Wrap(Link* link, const std::string& path) {
@@ -14,8 +17,8 @@ Link* CliLinks::OpenCom(const char* portName) {
 }
 
 Link* CliLinks::OpenUsb(const char* suffix) {
-  if (Link* link = OpenMyDevPipe(suffix)) return Wrap(link, "USB");
-  if (portPath_.empty()) return Wrap(nullptr, "USB");
+  if (Link* link = OpenUsbPort(portPath_, suffix, stderr)) return Wrap(link, "USB");
+  if (portPath_.empty() || !UsbBusPath(portPath_).empty()) return Wrap(nullptr, "USB");
   return Wrap(OpenComLink(portPath_.c_str()), portPath_);
 }
 

@@ -17,7 +17,8 @@ class CliLinks final : public LinkProvider {
   // A COM model opens the --port tty whatever the port name, since the name
   // slot holds only 9 characters of the path.
   Link* OpenCom(const char* portName) override;
-  // The PLC's USB tty as discovery finds it, else the --port tty.
+  // The PLC's USB device as discovery finds it (the one a "usb:" port names),
+  // else the --port tty.
   Link* OpenUsb(const char* suffix) override;
   void Close(Link* link) override;
 

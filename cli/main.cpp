@@ -15,6 +15,7 @@
 #include "cli/port_list.h"
 #include "cli/progress_display.h"
 #include "cli/terminal_operator.h"
+#include "cli/usb_port.h"
 #include "link/usb_linux.h"
 #include "update/native_image.h"
 #include "update/preset.h"
@@ -28,12 +29,7 @@ namespace {
 
 int ListPorts() {
   for (const auto& port : ListSerialPorts(kSysfsRoot, kDevRoot)) std::printf("%s\n", port.c_str());
-  for (const auto& device : FindPlcUsbDevices(kSysfsRoot, kDevRoot)) {
-    std::printf("USB PLC %s:%s at %s:", kPlcUsbVendor, kPlcUsbProduct, device.name.c_str());
-    if (device.ttys.empty()) std::printf(" no tty (is its driver loaded?)");
-    for (const auto& tty : device.ttys) std::printf(" %s", tty.c_str());
-    std::printf("\n");
-  }
+  for (const auto& line : UsbPortLines(kSysfsRoot, kDevRoot)) std::printf("%s\n", line.c_str());
   return 0;
 }
 
@@ -43,10 +39,7 @@ struct FileCloser {
 
 // The link the worker will use, as the operator should read it.
 std::string LinkDescription(bool usb, const std::string& port) {
-  if (usb) {
-    return port.empty() ? "USB (vendor 0b7e, product 0001)"
-                        : "USB (vendor 0b7e, product 0001), else " + port;
-  }
+  if (usb) return UsbLinkDescription(kSysfsRoot, kDevRoot, port);
   return port.empty() ? "no serial port found" : port;
 }
 

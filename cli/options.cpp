@@ -61,7 +61,10 @@ firmware, the reconnect prompt, stage 2 with the bootloader.
   --port PATH         the PLC's tty: the COM port of a COM model, or the USB
                       PLC's tty when USB discovery cannot see it
                       (default: a COM model takes the first listed port, a USB
-                      model the device with vendor 0b7e, product 0001)
+                      model the first device with vendor 0b7e, product 0001)
+  --port usb:BUS-PORTS
+                      the USB PLC at that bus path (e.g. usb:1-4.2, as
+                      --list-ports shows), also after the replug
   --list-ports        list the serial ports and the PLC's USB device, then exit
   --yes, -y           answer the replug and power-cycle prompts without waiting
                       (without a terminal on standard input they are taken as

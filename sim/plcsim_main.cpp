@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
   action.sa_handler = OnSignal;
   int childStatus = 0;
   if (options->usb) {
+    if (!sim::RunUnderPreload(argv)) {
+      std::fprintf(stderr, "plcsim: cannot restart under the umockdev preload\n");
+      return 3;
+    }
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sim::UsbHost host(plc, {options->usbDecoys, options->usbDenyAccess, options->timeoutSeconds});

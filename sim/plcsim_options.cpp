@@ -163,8 +163,13 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
     error = "--model is required";
     return std::nullopt;
   }
-  if (!RulesFor(o.plc.model)) {
+  const auto rules = RulesFor(o.plc.model);
+  if (!rules) {
     error = "unknown model: " + o.plc.model;
+    return std::nullopt;
+  }
+  if (o.usb && !rules->usb) {
+    error = "--usb: " + o.plc.model + " is reached over a COM port";
     return std::nullopt;
   }
   // Without wire pacing the terminal carries both directions at its own speed.

@@ -88,14 +88,23 @@ class SilentPeer final : public UsbPeer {
   size_t ToHost(uint8_t*, size_t) override { return 0; }
 };
 
-pid_t StartChild(const std::vector<std::string>& command) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
+bool Preloaded() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload != nullptr && std::string(preload).find(kPreload) != std::string::npos;
+}
+
+void AddPreload() {
   std::string preload = kPreload;
   if (const char* old = std::getenv("LD_PRELOAD"); old != nullptr && old[0] != '\0') {
     preload += std::string(":") + old;
   }
   setenv("LD_PRELOAD", preload.c_str(), 1);
+}
+
+pid_t StartChild(const std::vector<std::string>& command) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (!Preloaded()) AddPreload();
   std::vector<char*> argv;
   for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -112,8 +121,18 @@ int StatusOf(int wait) {
 
 }  // namespace
 
+bool RunUnderPreload(char** argv) {
+  if (Preloaded()) return true;
+  AddPreload();
+  execv("/proc/self/exe", argv);
+  return false;
+}
+
 int UsbHost::Run(const std::vector<std::string>& command, const volatile int& stop,
                  std::string& error) {
+  // The peers outlive the bus that calls them.
+  SilentPeer silent;
+  PlcPeer peer(plc_);
   std::unique_ptr<MockUsbBus> bus;
   try {
     bus = std::make_unique<MockUsbBus>();
@@ -121,8 +140,6 @@ int UsbHost::Run(const std::vector<std::string>& command, const volatile int& st
     error = e.what();
     return -1;
   }
-  SilentPeer silent;
-  PlcPeer peer(plc_);
   int address = 2;
   for (uint32_t i = 0; i < options_.decoys; ++i) {
     bus->Plug({"1-" + std::to_string(i + 1), 1, address++, ""}, &silent);

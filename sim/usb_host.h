@@ -18,6 +18,11 @@ struct UsbHostOptions {
   double timeoutSeconds = 0;  // 0: none
 };
 
+// umockdev's uevents reach the tool only when the bus's own process runs with
+// the preload too: restarts this program under it unless it already does.
+// Returns only when it already does (true) or the restart failed (false).
+bool RunUnderPreload(char** argv);
+
 class UsbHost {
  public:
   UsbHost(SimulatedPlc& plc, UsbHostOptions options) : plc_(plc), options_(options) {}

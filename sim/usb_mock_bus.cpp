@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <umockdev.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +50,10 @@ std::string NodePath(int bus, int address) {
 }  // namespace
 
 struct MockUsbBus::Device {
-  std::mutex* busMutex = nullptr;
+  // Set last, before the handler is attached: GLib hands the device to its
+  // thread through futexes that ThreadSanitizer cannot see, so the handover
+  // is made visible here.
+  std::atomic<std::mutex*> busMutex{nullptr};
   UsbPeer* peer = nullptr;
   MockUsbDeviceSpec spec;
   std::string sysPath;  // below the testbed's /sys
@@ -147,7 +151,7 @@ void Discard(Device& d, UMockdevIoctlClient* client) {
 
 gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
   Device& d = *static_cast<Device*>(data);
-  std::lock_guard<std::mutex> lock(*d.busMutex);
+  std::lock_guard<std::mutex> lock(*d.busMutex.load(std::memory_order_acquire));
   const gulong request = umockdev_ioctl_client_get_request(client);
   // Reaps after the unplug still hand out the URBs that failed with it.
   if (d.gone && request != USBDEVFS_REAPURBNDELAY) {
@@ -230,13 +234,13 @@ MockUsbBus::~MockUsbBus() {
 
 int MockUsbBus::Plug(const MockUsbDeviceSpec& spec, UsbPeer* peer) {
   auto d = std::make_unique<Device>();
-  d->busMutex = &mutex_;
   d->peer = peer;
   d->spec = spec;
   d->node = NodePath(spec.bus, spec.address);
   d->sysPath = "/sys/devices/pci0000:00/usb" + std::to_string(spec.bus) + "/" + spec.name;
   d->handler = umockdev_ioctl_base_new();
   g_signal_connect(d->handler, "handle-ioctl", G_CALLBACK(OnIoctl), d.get());
+  d->busMutex.store(&mutex_, std::memory_order_release);
   // The handler first: libusb may open the node as soon as the device shows.
   GError* error = nullptr;
   if (!umockdev_testbed_attach_ioctl(testbed_->bed, d->node.c_str(), d->handler, &error)) {
@@ -286,10 +290,14 @@ void MockUsbBus::Unplug(int device) {
 void MockUsbBus::DenyAccess(int device) {
   const Device& d = *devices_.at(static_cast<size_t>(device));
   gchar* root = umockdev_testbed_get_root_dir(testbed_->bed);
+  // The rest of the bus stays open to everyone, as /sys and udev's events
+  // are: umockdev's preload makes its event socket in the testbed.
+  ::chmod(root, 01777);
+  ::chmod((std::string(root) + "/ioctl/_default").c_str(), 0666);
+  ::chmod((std::string(root) + "/ioctl" + d.node).c_str(), 0666);
   const std::string path = std::string(root) + d.node;
   g_free(root);
-  ::chmod(path.c_str(), 0600);
-  ::chmod((path.substr(0, path.rfind('/'))).c_str(), 0700);
+  ::chmod(path.c_str(), 0);
 }
 
 uint32_t MockUsbBus::Claims(int device) const {

@@ -55,7 +55,8 @@ class MockUsbBus {
   // The cable comes out: pending transfers fail as on a disconnect, every later
   // ioctl on the device fails with ENODEV, and the remove uevent goes out.
   void Unplug(int device);
-  // Leaves the device node unopenable for anyone but root (a missing udev rule).
+  // Leaves the device node unopenable for anyone but root (a missing udev
+  // rule); the rest of the bus readable by everyone.
   void DenyAccess(int device);
 
   // How often the tool claimed / released the device's interface.

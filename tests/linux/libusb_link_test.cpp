@@ -88,8 +88,8 @@ class LibusbLinkTest : public ::testing::Test {
     got.resize(link_->Read(reinterpret_cast<uint8_t*>(got.data()), count));
     return got;
   }
+  ScriptedPeer peer_;  // outlives the bus that calls it
   sim::MockUsbBus bus_;
-  ScriptedPeer peer_;
   int device_ = -1;
   LinkPtr link_;
 };
@@ -201,8 +201,8 @@ TEST(LibusbLinkOpen, NoDeviceAtThatAddressGivesTheInvalidLinkAndSaysSo) {
 
 // Discovery and the open by bus path on the mocked bus: no tty, so libusb.
 TEST(LibusbLinkOpen, TwoPlcsOnTheBusTheBusPathPicksOne) {
-  sim::MockUsbBus bus;
   ScriptedPeer first, second;
+  sim::MockUsbBus bus;
   bus.Plug({"1-1", 1, 2, ""}, &first);
   bus.Plug({"1-2", 1, 3, "SN42"}, &second);
   const auto found = FindPlcUsbDevices(kSysfsRoot, kDevRoot);

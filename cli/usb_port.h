@@ -1,0 +1,28 @@
+#pragma once
+// The USB PLC as plcburn offers it: "usb:BUS-PORTS" port names (the sysfs bus
+// path, e.g. usb:1-4.2) that pick one of several PLCs, the --list-ports lines,
+// the link line, and the hint when the device is not ours to open.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "link/link.h"
+
+inline constexpr char kUsbPortPrefix[] = "usb:";
+
+// The bus path of a "usb:..." port name; empty for any other name.
+std::string UsbBusPath(const std::string& port);
+
+// One line per PLC on the bus: its port name, serial number and the way it is
+// reached (its tty, or libusb).
+std::vector<std::string> UsbPortLines(const std::string& sysfsRoot, const std::string& devRoot);
+
+// The link line of a USB model: which PLC, and through what, for `port` (a
+// "usb:" name, a tty to fall back on, or empty).
+std::string UsbLinkDescription(const std::string& sysfsRoot, const std::string& devRoot,
+                               const std::string& port);
+
+// Opens the PLC that `port` names (any PLC when it names no bus path). When
+// the device node refused us, tells `err` about the udev rule.
+Link* OpenUsbPort(const std::string& port, const char* suffix, std::FILE* err);

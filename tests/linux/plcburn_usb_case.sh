@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# plcburn over libusb against plcsim behind a mocked USB device (umockdev), in
+# real time: one case a call.
+#   plcburn_usb_case.sh PLCBURN PLCSIM IMAGE MODEL CASE
+# The image is the one built into PLCBURN; MODEL is the (USB) model it presets.
+# CASE: update, cable-pulled, no-device, second-plc, permission.
+set -euo pipefail
+plcburn=$1 plcsim=$2 image=$3 model=$4 case=$5
+
+# A build for a COM model has nothing to do here (CTest: skipped).
+if "$plcsim" --model "$model" --usb -- true 2>&1 | grep -q "reached over a COM port"; then
+  echo "SKIP: $model is a COM model"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL [$case]: $*"
+  echo "--- output"; grep -v '^Status:' "$work/out" 2>/dev/null || true
+  exit 1
+}
+
+# plcsim serves the mocked bus and runs plcburn as its child; sets rc.
+run() {
+  set +e
+  "$plcsim" --model "$model" --usb --timeout 120 "$@" </dev/null >"$work/out" 2>&1
+  rc=$?
+  set -e
+}
+
+expect() {  # RC LINE...
+  [ "$rc" -eq "$1" ] || fail "exit status $rc, expected $1"
+  shift
+  for line in "$@"; do grep -qxF -- "$line" "$work/out" || fail "no line '$line'"; done
+}
+
+case "$case" in
+  update)
+    # The whole update over libusb, no tty involved; the replug is the device
+    # leaving the bus and coming back at a new address; plcsim's status says
+    # whether the PLC holds exactly the image.
+    run --expect "$image" --transcript "$work/sim.jsonl" -- "$plcburn" --yes
+    expect 0 "Information: Firmware update is SUCCESSFUL!, please REPLUG the USB cable" \
+      "Information: Please REPLUG the USB Cable, and then press OK to continue" \
+      "Link:  usb:1-1  USB PLC 0b7e:0001, serial SIM$model, through libusb"
+    grep -qF '"event":"bootloader (replugged)"' "$work/sim.jsonl" || fail "the PLC saw no replug"
+    grep -qF '"event":"link closed"' "$work/sim.jsonl" || fail "the device never left the bus"
+    ;;
+  cable-pulled)
+    # The cable comes out while blocks go out: the run fails, nothing hangs
+    # (the test's time-out would tell).
+    run --fault kind=pull,after=40000 -- "$plcburn" --yes
+    expect 7 "ERROR: Firmware update is FAILED"
+    ;;
+  no-device)
+    set +e
+    umockdev-run -- "$plcburn" --yes </dev/null >"$work/out" 2>&1
+    rc=$?
+    set -e
+    expect 4 "ERROR: CANNOT open USB Port!!!"
+    ;;
+  second-plc)
+    # A silent device with the PLC's ids at 1-1, the PLC at 1-2: the bus path
+    # picks the PLC, before and after the replug (at a new address).
+    run --usb-decoys 1 --expect "$image" -- "$plcburn" --yes --port usb:1-2
+    expect 0 "Information: Firmware update is SUCCESSFUL!, please REPLUG the USB cable"
+    ;;
+  permission)
+    # The device node as without the udev rule. root opens anything, so as
+    # root the tool runs as nobody.
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups); fi
+    run --usb-deny-access -- "${as_user[@]}" "$plcburn" --yes
+    expect 4 "ERROR: CANNOT open USB Port!!!"
+    grep -qF "udev rule 60-plcburn.rules" "$work/out" || fail "no hint at the udev rule"
+    ;;
+  *)
+    echo "unknown case $case"
+    exit 2
+    ;;
+esac
+echo "PASS [$case]"
