@@ -62,8 +62,12 @@ case "$case" in
     expect 4 "ERROR: CANNOT open USB Port!!!"
     ;;
   second-plc)
-    # A silent device with the PLC's ids at 1-1, the PLC at 1-2: the bus path
-    # picks the PLC, before and after the replug (at a new address).
+    # A silent device with the PLC's ids at 1-1, the PLC at 1-2: both listed,
+    # and the bus path picks the PLC, before and after the replug (at a new
+    # address).
+    run --usb-decoys 1 -- "$plcburn" --list-ports
+    expect 1 "usb:1-1  USB PLC 0b7e:0001, through libusb" \
+      "usb:1-2  USB PLC 0b7e:0001, serial SIM$model, through libusb"
     run --usb-decoys 1 --expect "$image" -- "$plcburn" --yes --port usb:1-2
     expect 0 "Information: Firmware update is SUCCESSFUL!, please REPLUG the USB cable"
     ;;

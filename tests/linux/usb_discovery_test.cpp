@@ -92,6 +92,16 @@ TEST(UsbDiscovery, FindsTheTtysOfThePlcDevicesOnly) {
   }
 }
 
+TEST(UsbDiscovery, APlcWithATtyIsReachedThroughItAndOneWithoutThroughLibusb) {
+  FakeSysfs tree;
+  tree.Add(kPlcAcm);
+  tree.Add(kPlcNoTty);
+  const auto found = FindPlcUsbDevices(tree.Sys(), tree.Dev().string());
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(PlcUsbLinkName(found[0]), (tree.Dev() / "ttyACM0").string());
+  EXPECT_EQ(PlcUsbLinkName(found[1]), "libusb");
+}
+
 TEST(UsbDiscovery, InterfaceEntriesAndUpperCaseIdsDoNotMatch) {
   FakeSysfs tree;
   tree.Add({"1-1:1.0", "0b7e", "0001", {"tty/ttyACM5"}});  // an interface, not a device
