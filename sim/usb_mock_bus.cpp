@@ -64,6 +64,7 @@ struct MockUsbBus::Device {
   std::deque<Urb> completed;  // URBs ready to be reaped
   uint32_t claims = 0;
   uint32_t releases = 0;
+  bool driverBound = false;
 };
 
 struct MockUsbBus::Testbed {
@@ -168,10 +169,40 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
       umockdev_ioctl_data_unref(caps);
       return TRUE;
     }
-    case USBDEVFS_GETDRIVER:
-      Complete(client, -1, ENODATA);  // no kernel driver bound
+    case USBDEVFS_GETDRIVER: {
+      if (!d.driverBound) {
+        Complete(client, -1, ENODATA);
+        return TRUE;
+      }
+      UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+      UMockdevIoctlData* g = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr);
+      auto* record = reinterpret_cast<usbdevfs_getdriver*>(g->data);
+      std::snprintf(record->driver, sizeof record->driver, "%s", "usbhid");
+      Complete(client, 0, 0);
+      umockdev_ioctl_data_unref(g);
       return TRUE;
+    }
+    case USBDEVFS_IOCTL: {  // the driver's disconnect and connect
+      UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+      UMockdevIoctlData* c = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr);
+      const int code = reinterpret_cast<usbdevfs_ioctl*>(c->data)->ioctl_code;
+      umockdev_ioctl_data_unref(c);
+      if (code == static_cast<int>(USBDEVFS_DISCONNECT) && d.driverBound) {
+        d.driverBound = false;
+        Complete(client, 0, 0);
+      } else if (code == static_cast<int>(USBDEVFS_CONNECT) && !d.driverBound) {
+        d.driverBound = true;
+        Complete(client, 0, 0);
+      } else {
+        Complete(client, -1, code == static_cast<int>(USBDEVFS_DISCONNECT) ? ENODATA : EINVAL);
+      }
+      return TRUE;
+    }
     case USBDEVFS_CLAIMINTERFACE:
+      if (d.driverBound) {  // the kernel's driver holds it
+        Complete(client, -1, EBUSY);
+        return TRUE;
+      }
       ++d.claims;
       d.peer->Claimed();
       Complete(client, 0, 0);
@@ -236,6 +267,7 @@ int MockUsbBus::Plug(const MockUsbDeviceSpec& spec, UsbPeer* peer) {
   auto d = std::make_unique<Device>();
   d->peer = peer;
   d->spec = spec;
+  d->driverBound = spec.driverBound;
   d->node = NodePath(spec.bus, spec.address);
   d->sysPath = "/sys/devices/pci0000:00/usb" + std::to_string(spec.bus) + "/" + spec.name;
   d->handler = umockdev_ioctl_base_new();
@@ -303,6 +335,11 @@ void MockUsbBus::DenyAccess(int device) {
 uint32_t MockUsbBus::Claims(int device) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return devices_.at(static_cast<size_t>(device))->claims;
+}
+
+bool MockUsbBus::DriverBound(int device) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return devices_.at(static_cast<size_t>(device))->driverBound;
 }
 
 uint32_t MockUsbBus::Releases(int device) const {

@@ -32,6 +32,7 @@ struct MockUsbDeviceSpec {
   int bus = 1;
   int address = 2;
   std::string serial;  // empty: none
+  bool driverBound = false;  // a kernel driver holds the interface at first
 };
 
 // Endpoints of the mocked device: an interrupt IN endpoint first, then the bulk
@@ -62,6 +63,8 @@ class MockUsbBus {
   // How often the tool claimed / released the device's interface.
   uint32_t Claims(int device) const;
   uint32_t Releases(int device) const;
+  // Whether a kernel driver holds the interface now.
+  bool DriverBound(int device) const;
 
   struct Device;
 

@@ -192,6 +192,20 @@ TEST_F(LibusbLinkTest, ClosingReleasesTheInterfaceAndTheDeviceOpensAgain) {
   EXPECT_EQ(bus_.Claims(device_), 2u);
 }
 
+TEST(LibusbLinkOpen, AKernelDriverOnTheInterfaceGivesWayAndGetsItBackOnClose) {
+  ScriptedPeer peer;
+  sim::MockUsbBus bus;
+  sim::MockUsbDeviceSpec spec{"1-3", 1, 7, ""};
+  spec.driverBound = true;
+  const int device = bus.Plug(spec, &peer);
+  LinkPtr link(OpenLibusbLink(1, 7, nullptr));
+  ASSERT_NE(link, nullptr);
+  EXPECT_FALSE(bus.DriverBound(device));
+  EXPECT_EQ(bus.Claims(device), 1u);
+  link.reset();
+  EXPECT_TRUE(bus.DriverBound(device));
+}
+
 TEST(LibusbLinkOpen, NoDeviceAtThatAddressGivesTheInvalidLinkAndSaysSo) {
   sim::MockUsbBus bus;
   UsbOpenFailure why = UsbOpenFailure::None;
