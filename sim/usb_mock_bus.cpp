@@ -61,6 +61,7 @@ struct MockUsbBus::Device {
   UMockdevIoctlBase* handler = nullptr;
   bool gone = false;
   std::deque<Urb> pendingIn;  // IN URBs waiting for the peer's bytes
+  std::deque<Urb> pendingOut;  // OUT URBs the peer has not taken
   std::deque<Urb> completed;  // URBs ready to be reaped
   uint32_t claims = 0;
   uint32_t releases = 0;
@@ -109,7 +110,9 @@ void Submit(Device& d, UMockdevIoctlClient* client) {
   }
   f->status = 0;
   f->actual_length = 0;
-  if (f->endpoint == kMockBulkOut) {
+  if (f->endpoint == kMockBulkOut && !d.peer->TakesFromHost()) {
+    d.pendingOut.push_back(urb);
+  } else if (f->endpoint == kMockBulkOut) {
     d.peer->FromHost(urb.buffer->data, static_cast<size_t>(f->buffer_length));
     f->actual_length = f->buffer_length;
     d.completed.push_back(urb);
@@ -140,12 +143,14 @@ void Reap(Device& d, UMockdevIoctlClient* client) {
 void Discard(Device& d, UMockdevIoctlClient* client) {
   UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
   const auto address = static_cast<gulong>(reinterpret_cast<uintptr_t>(*reinterpret_cast<void**>(arg->data)));
-  for (auto it = d.pendingIn.begin(); it != d.pendingIn.end(); ++it) {
-    if (it->record->client_addr != address) continue;
-    it->Fields()->status = -ENOENT;
-    d.completed.push_back(*it);
-    d.pendingIn.erase(it);
-    return Complete(client, 0, 0);
+  for (auto* pending : {&d.pendingIn, &d.pendingOut}) {
+    for (auto it = pending->begin(); it != pending->end(); ++it) {
+      if (it->record->client_addr != address) continue;
+      it->Fields()->status = -ENOENT;
+      d.completed.push_back(*it);
+      pending->erase(it);
+      return Complete(client, 0, 0);
+    }
   }
   Complete(client, -1, EINVAL);
 }
@@ -252,8 +257,10 @@ MockUsbBus::~MockUsbBus() {
   for (auto& d : devices_) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& u : d->pendingIn) Release(u);
+    for (auto& u : d->pendingOut) Release(u);
     for (auto& u : d->completed) Release(u);
     d->pendingIn.clear();
+    d->pendingOut.clear();
     d->completed.clear();
   }
   for (auto& d : devices_) {
@@ -308,10 +315,12 @@ void MockUsbBus::Unplug(int device) {
     if (d.gone) return;
     d.gone = true;
     // In-flight transfers end as the kernel ends them on a disconnect.
-    while (!d.pendingIn.empty()) {
-      d.pendingIn.front().Fields()->status = -ESHUTDOWN;
-      d.completed.push_back(d.pendingIn.front());
-      d.pendingIn.pop_front();
+    for (auto* pending : {&d.pendingIn, &d.pendingOut}) {
+      while (!pending->empty()) {
+        pending->front().Fields()->status = -ESHUTDOWN;
+        d.completed.push_back(pending->front());
+        pending->pop_front();
+      }
     }
   }
   // Removing the device sends no uevent by itself.

@@ -18,6 +18,9 @@ namespace sim {
 class UsbPeer {
  public:
   virtual ~UsbPeer() = default;
+  // Whether the device takes an OUT transfer now; one it does not take stays
+  // pending (the device NAKs) until the host gives up on it.
+  virtual bool TakesFromHost() { return true; }
   // The bytes of one OUT transfer.
   virtual void FromHost(const uint8_t* data, size_t count) = 0;
   // Up to `max` bytes for a pending IN transfer now; 0 keeps it pending.

@@ -36,6 +36,14 @@ class ScriptedPeer final : public sim::UsbPeer {
     std::lock_guard<std::mutex> lock(mutex_);
     packets_.push_back({Clock::now() + std::chrono::milliseconds(ms), std::move(packet)});
   }
+  void Refuse(bool refuse) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuse_ = refuse;
+  }
+  bool TakesFromHost() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !refuse_;
+  }
   void FromHost(const uint8_t* data, size_t count) override {
     std::lock_guard<std::mutex> lock(mutex_);
     received_.append(reinterpret_cast<const char*>(data), count);
@@ -67,6 +75,7 @@ class ScriptedPeer final : public sim::UsbPeer {
   std::mutex mutex_;
   std::deque<Packet> packets_;
   std::string received_;
+  bool refuse_ = false;
 };
 
 struct LinkCloser {
@@ -163,6 +172,19 @@ TEST_F(LibusbLinkTest, WriteReportsTheWholeCountAndTheBytesArriveUnchanged) {
   link_->ApplyLineSettings(LineSettings::Fast);  // nothing to set on the device
   EXPECT_EQ(link_->Write(reinterpret_cast<const uint8_t*>("ID"), 2), 2u);
   EXPECT_EQ(peer_.Received(), frame + "ID");
+}
+
+TEST_F(LibusbLinkTest, AWriteTheDeviceDoesNotTakeGivesUpAfterTheWriteConstant) {
+  peer_.Refuse(true);
+  link_->SetTimeouts(CommandTimeouts(200));
+  const auto start = Clock::now();
+  EXPECT_EQ(link_->Write(reinterpret_cast<const uint8_t*>("ERASE"), 5), 0u);
+  const long took = MillisSince(start);
+  EXPECT_GE(took, 190);
+  EXPECT_LT(took, 1000);
+  peer_.Refuse(false);  // the link is still good for the next request
+  EXPECT_EQ(link_->Write(reinterpret_cast<const uint8_t*>("ID"), 2), 2u);
+  EXPECT_EQ(peer_.Received(), "ID");
 }
 
 TEST_F(LibusbLinkTest, APulledCableEndsAWaitingReadWithWhatCameAndLaterWritesSendNothing) {
