@@ -1,7 +1,7 @@
 // The libusb link. A serial driver keeps reading the line into its queue
-// whether or not anybody reads; so does this link: one IN transfer is always
-// pending into a buffer of whole packets, and Read serves the queue. A packet
-// that brings more than a read asks for leaves the rest queued.
+// whether or not anybody reads; so does this link: one IN transfer of one
+// packet is always pending, and Read serves the queue. A packet that brings
+// more than a read asks for leaves the rest queued.
 
 #include "link/usb_libusb.h"
 
@@ -17,8 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Whole packets at every speed, so that a packet never overflows the buffer.
-constexpr int kInBufferSize = 4096;
 // How long Close waits for the cancelled IN transfer to come back.
 constexpr int kCancelWaitMs = 1000;
 
@@ -26,6 +24,10 @@ struct Endpoints {
   int interfaceNumber = -1;
   uint8_t out = 0;
   uint8_t in = 0;
+  // One IN transfer of exactly one packet: a longer one would hold a full
+  // packet back until a short one ends it, and a reply of a whole packet
+  // would wait in the kernel while the read times out.
+  int inPacketSize = 0;
 };
 
 // The first interface that has a bulk OUT and a bulk IN endpoint, and its
@@ -46,10 +48,13 @@ Endpoints FindBulkPair(libusb_device* device) {
       const libusb_endpoint_descriptor& ep = alt.endpoint[k];
       if ((ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK) continue;
       const bool in = (ep.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_IN;
-      if (in && e.in == 0) e.in = ep.bEndpointAddress;
+      if (in && e.in == 0) {
+        e.in = ep.bEndpointAddress;
+        e.inPacketSize = ep.wMaxPacketSize & 0x7FF;  // without the high-bandwidth bits
+      }
       if (!in && e.out == 0) e.out = ep.bEndpointAddress;
     }
-    if (e.in != 0 && e.out != 0) {
+    if (e.in != 0 && e.out != 0 && e.inPacketSize > 0) {
       e.interfaceNumber = alt.bInterfaceNumber;
       found = e;
     }
@@ -76,7 +81,11 @@ class LibusbLink final : public Link {
  public:
   LibusbLink(libusb_context* context, libusb_device_handle* handle, Endpoints endpoints,
              bool reattach)
-      : context_(context), handle_(handle), endpoints_(endpoints), reattach_(reattach) {}
+      : context_(context),
+        handle_(handle),
+        endpoints_(endpoints),
+        reattach_(reattach),
+        inBuffer_(static_cast<size_t>(endpoints.inPacketSize)) {}
   ~LibusbLink() override;
   LibusbLink(const LibusbLink&) = delete;
   LibusbLink& operator=(const LibusbLink&) = delete;
@@ -103,7 +112,7 @@ class LibusbLink final : public Link {
   libusb_transfer* in_ = nullptr;
   bool inFlight_ = false;
   bool gone_ = false;  // the device has left the bus
-  std::vector<uint8_t> inBuffer_ = std::vector<uint8_t>(kInBufferSize);
+  std::vector<uint8_t> inBuffer_;
   std::deque<uint8_t> queue_;
   // Until a command sets its own, a read waits up to 3 s like every command's.
   LinkTimeouts timeouts_ = CommandTimeouts(3000);
@@ -135,7 +144,8 @@ void LIBUSB_CALL LibusbLink::OnIn(libusb_transfer* transfer) {
 bool LibusbLink::Start() {
   in_ = libusb_alloc_transfer(0);
   if (in_ == nullptr) return false;
-  libusb_fill_bulk_transfer(in_, handle_, endpoints_.in, inBuffer_.data(), kInBufferSize, OnIn,
+  libusb_fill_bulk_transfer(in_, handle_, endpoints_.in, inBuffer_.data(),
+                            endpoints_.inPacketSize, OnIn,
                             this, 0);
   inFlight_ = libusb_submit_transfer(in_) == 0;
   return inFlight_;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <umockdev.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,7 @@ namespace {
 struct Urb {
   UMockdevIoctlData* record = nullptr;
   UMockdevIoctlData* buffer = nullptr;
+  size_t filled = 0;  // IN: bytes of the packets received so far
   usbdevfs_urb* Fields() const { return reinterpret_cast<usbdevfs_urb*>(record->data); }
 };
 
@@ -122,18 +124,29 @@ void Submit(Device& d, UMockdevIoctlClient* client) {
   Complete(client, 0, 0);
 }
 
-void Reap(Device& d, UMockdevIoctlClient* client) {
-  if (d.completed.empty() && !d.pendingIn.empty()) {
-    Urb& urb = d.pendingIn.front();
-    usbdevfs_urb* f = urb.Fields();
-    const size_t n = d.peer->ToHost(urb.buffer->data, static_cast<size_t>(f->buffer_length));
-    if (n > 0) {
-      f->actual_length = static_cast<int>(n);
-      f->status = 0;
-      d.completed.push_back(urb);
-      d.pendingIn.pop_front();
-    }
+// An IN URB fills packet by packet, as the host controller fills it, and ends
+// with a short packet or when it is full; after a whole packet it waits for
+// the next.
+void FillIn(Device& d) {
+  Urb& urb = d.pendingIn.front();
+  usbdevfs_urb* f = urb.Fields();
+  const size_t length = static_cast<size_t>(f->buffer_length);
+  bool done = urb.filled == length;
+  while (!done) {
+    const size_t room = std::min<size_t>(kMockPacketSize, length - urb.filled);
+    const size_t n = d.peer->ToHost(urb.buffer->data + urb.filled, room);
+    if (n == 0) return;
+    urb.filled += n;
+    done = n < kMockPacketSize || urb.filled == length;
   }
+  f->actual_length = static_cast<int>(urb.filled);
+  f->status = 0;
+  d.completed.push_back(urb);
+  d.pendingIn.pop_front();
+}
+
+void Reap(Device& d, UMockdevIoctlClient* client) {
+  if (d.completed.empty() && !d.pendingIn.empty()) FillIn(d);
   if (d.completed.empty()) return Complete(client, -1, d.gone ? ENODEV : EAGAIN);
   Urb urb = d.completed.front();
   d.completed.pop_front();
@@ -318,6 +331,7 @@ void MockUsbBus::Unplug(int device) {
     for (auto* pending : {&d.pendingIn, &d.pendingOut}) {
       while (!pending->empty()) {
         pending->front().Fields()->status = -ESHUTDOWN;
+        pending->front().Fields()->actual_length = static_cast<int>(pending->front().filled);
         d.completed.push_back(pending->front());
         pending->pop_front();
       }

@@ -123,6 +123,11 @@ const ReadCase kReadCases[] = {
     {"a read that runs out returns what has arrived", {{50, "xy"}}, 300, 4, "xy", 290, 800},
     {"a packet longer than the read is cut at the count", {{0, "0123456789"}}, 3000, 4, "0123", 0,
      150},
+    {"a reply of exactly one whole packet does not wait for another",
+     {{0, std::string(sim::kMockPacketSize, 'p')}}, 3000, 100,
+     std::string(sim::kMockPacketSize, 'p'), 0, 150},
+    {"a reply of several packets comes whole", {{0, std::string(150, 'q')}}, 3000, 150,
+     std::string(150, 'q'), 0, 150},
 };
 
 TEST_F(LibusbLinkTest, ReadSemanticsOfTheLinkSeam) {
