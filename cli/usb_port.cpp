@@ -4,8 +4,10 @@
 
 namespace {
 
+const std::string kIds = std::string(kPlcUsbVendor) + ":" + kPlcUsbProduct;
+
 std::string Describe(const PlcUsbDevice& d) {
-  std::string text = kUsbPortPrefix + d.name + "  USB PLC 0b7e:0001";
+  std::string text = kUsbPortPrefix + d.name + "  USB PLC " + kIds;
   if (!d.serial.empty()) text += ", serial " + d.serial;
   return text + ", through " + PlcUsbLinkName(d);
 }
@@ -35,8 +37,8 @@ std::string UsbLinkDescription(const std::string& sysfsRoot, const std::string& 
     return text;
   }
   if (!busPath.empty()) return "USB PLC at " + busPath + ": not on the bus";
-  return port.empty() ? "USB (vendor 0b7e, product 0001): none on the bus"
-                      : "USB (vendor 0b7e, product 0001): none on the bus, so " + port;
+  return port.empty() ? "USB PLC " + kIds + ": none on the bus"
+                      : "USB PLC " + kIds + ": none on the bus, so " + port;
 }
 
 Link* OpenUsbPort(const std::string& port, const char* suffix, std::FILE* err) {
