@@ -32,7 +32,8 @@ std::string UsbLinkDescription(const std::string& sysfsRoot, const std::string& 
     if (!busPath.empty() && d.name != busPath) continue;
     std::string text = Describe(d);
     if (busPath.empty() && devices.size() > 1) {
-      text += " (the first of " + std::to_string(devices.size()) + "; pick one with --port usb:...)";
+      text +=
+          " (the first of " + std::to_string(devices.size()) + "; pick one with --port usb:...)";
     }
     return text;
   }

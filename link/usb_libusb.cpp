@@ -144,9 +144,8 @@ void LIBUSB_CALL LibusbLink::OnIn(libusb_transfer* transfer) {
 bool LibusbLink::Start() {
   in_ = libusb_alloc_transfer(0);
   if (in_ == nullptr) return false;
-  libusb_fill_bulk_transfer(in_, handle_, endpoints_.in, inBuffer_.data(),
-                            endpoints_.inPacketSize, OnIn,
-                            this, 0);
+  libusb_fill_bulk_transfer(in_, handle_, endpoints_.in, inBuffer_.data(), endpoints_.inPacketSize,
+                            OnIn, this, 0);
   inFlight_ = libusb_submit_transfer(in_) == 0;
   return inFlight_;
 }
@@ -226,8 +225,8 @@ Link* OpenOn(libusb_context* context, int bus, int address, UsbOpenFailure& why)
   }
   const Endpoints endpoints = FindBulkPair(device);
   libusb_device_handle* handle = nullptr;
-  const int opened = endpoints.interfaceNumber < 0 ? LIBUSB_ERROR_NOT_FOUND
-                                                   : libusb_open(device, &handle);
+  const int opened =
+      endpoints.interfaceNumber < 0 ? LIBUSB_ERROR_NOT_FOUND : libusb_open(device, &handle);
   libusb_unref_device(device);
   if (opened != 0) {
     libusb_exit(context);

@@ -63,7 +63,9 @@ std::vector<PlcUsbDevice> FindPlcUsbDevices(const std::string& sysfsRoot,
         ReadAttribute(dir / "idProduct") != kPlcUsbProduct) {
       continue;
     }
-    PlcUsbDevice device{name, {}, std::atoi(ReadAttribute(dir / "busnum").c_str()),
+    PlcUsbDevice device{name,
+                        {},
+                        std::atoi(ReadAttribute(dir / "busnum").c_str()),
                         std::atoi(ReadAttribute(dir / "devnum").c_str()),
                         ReadAttribute(dir / "serial")};
     for (const auto& entry : SortedEntries(dir)) {

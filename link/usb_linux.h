@@ -22,7 +22,7 @@ struct PlcUsbDevice {
   std::vector<std::string> ttys;  // the device nodes of its ttys, e.g. "/dev/ttyACM0"
   int bus = 0;                    // bus number and address, for libusb
   int address = 0;
-  std::string serial;             // empty when the device has none
+  std::string serial;  // empty when the device has none
 };
 
 // How the PLC at a bus path is reached: its first tty, or libusb without one.

@@ -1,8 +1,8 @@
 #pragma once
 // plcsim's command line.
 
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,13 +17,13 @@ struct PlcsimOptions {
   std::string transcriptPath;  // JSON lines of both directions
   std::string expectPath;      // the image file to compare with
   bool exitAfterUpdate = false;
-  double timeoutSeconds = 0;   // 0: none
+  double timeoutSeconds = 0;  // 0: none
   bool paceWire = false;
   bool strictLine = false;
   bool help = false;
   // --usb: the PLC behind a mocked USB device, serving `command` (after "--").
   bool usb = false;
-  uint32_t usbDecoys = 0;     // silent devices with the PLC's ids, plugged before it
+  uint32_t usbDecoys = 0;      // silent devices with the PLC's ids, plugged before it
   bool usbDenyAccess = false;  // the device node as without the udev rule
   std::vector<std::string> command;
 };

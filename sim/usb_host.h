@@ -13,8 +13,8 @@
 namespace sim {
 
 struct UsbHostOptions {
-  uint32_t decoys = 0;       // silent devices with the PLC's ids, plugged first
-  bool denyAccess = false;   // device nodes as without the udev rule
+  uint32_t decoys = 0;        // silent devices with the PLC's ids, plugged first
+  bool denyAccess = false;    // device nodes as without the udev rule
   double timeoutSeconds = 0;  // 0: none
 };
 

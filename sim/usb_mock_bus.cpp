@@ -62,9 +62,9 @@ struct MockUsbBus::Device {
   std::string node;
   UMockdevIoctlBase* handler = nullptr;
   bool gone = false;
-  std::deque<Urb> pendingIn;  // IN URBs waiting for the peer's bytes
+  std::deque<Urb> pendingIn;   // IN URBs waiting for the peer's bytes
   std::deque<Urb> pendingOut;  // OUT URBs the peer has not taken
-  std::deque<Urb> completed;  // URBs ready to be reaped
+  std::deque<Urb> completed;   // URBs ready to be reaped
   uint32_t claims = 0;
   uint32_t releases = 0;
   bool driverBound = false;
@@ -155,7 +155,8 @@ void Reap(Device& d, UMockdevIoctlClient* client) {
 
 void Discard(Device& d, UMockdevIoctlClient* client) {
   UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-  const auto address = static_cast<gulong>(reinterpret_cast<uintptr_t>(*reinterpret_cast<void**>(arg->data)));
+  const auto address =
+      static_cast<gulong>(reinterpret_cast<uintptr_t>(*reinterpret_cast<void**>(arg->data)));
   for (auto* pending : {&d.pendingIn, &d.pendingOut}) {
     for (auto it = pending->begin(); it != pending->end(); ++it) {
       if (it->record->client_addr != address) continue;
@@ -193,7 +194,8 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
         return TRUE;
       }
       UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-      UMockdevIoctlData* g = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr);
+      UMockdevIoctlData* g =
+          umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr);
       auto* record = reinterpret_cast<usbdevfs_getdriver*>(g->data);
       std::snprintf(record->driver, sizeof record->driver, "%s", "usbhid");
       Complete(client, 0, 0);
@@ -249,16 +251,13 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
 
 std::vector<uint8_t> MockDescriptors() {
   const uint8_t lo = kMockPacketSize & 0xFF, hi = kMockPacketSize >> 8;
-  return {
-      // device: USB 2.0, vendor 0b7e, product 0001, one configuration
-      18, 1, 0x00, 0x02, 0, 0, 0, 64, 0x7E, 0x0B, 0x01, 0x00, 0x00, 0x01, 0, 0, 0, 1,
-      // configuration 1: one interface, 9 + 9 + 3 * 7 bytes
-      9, 2, 39, 0, 1, 1, 0, 0x80, 50,
-      // interface 0: vendor-specific, three endpoints
-      9, 4, 0, 0, 3, 0xFF, 0, 0, 0,
-      7, 5, kMockInterruptIn, 0x03, 8, 0, 10,
-      7, 5, kMockBulkOut, 0x02, lo, hi, 0,
-      7, 5, kMockBulkIn, 0x02, lo, hi, 0};
+  return {// device: USB 2.0, vendor 0b7e, product 0001, one configuration
+          18, 1, 0x00, 0x02, 0, 0, 0, 64, 0x7E, 0x0B, 0x01, 0x00, 0x00, 0x01, 0, 0, 0, 1,
+          // configuration 1: one interface, 9 + 9 + 3 * 7 bytes
+          9, 2, 39, 0, 1, 1, 0, 0x80, 50,
+          // interface 0: vendor-specific, three endpoints
+          9, 4, 0, 0, 3, 0xFF, 0, 0, 0, 7, 5, kMockInterruptIn, 0x03, 8, 0, 10, 7, 5, kMockBulkOut,
+          0x02, lo, hi, 0, 7, 5, kMockBulkIn, 0x02, lo, hi, 0};
 }
 
 MockUsbBus::MockUsbBus() : testbed_(std::make_unique<Testbed>()) {
@@ -302,13 +301,13 @@ int MockUsbBus::Plug(const MockUsbDeviceSpec& spec, UsbPeer* peer) {
   }
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, "%03d\nE: DEVNUM=%03d\n", spec.bus, spec.address);
-  std::string text = "P: " + d->sysPath.substr(4) + "\nN: " + d->node.substr(5) +
-                     "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=" +
-                     numbers + "E: DEVNAME=" + d->node + "\nE: PRODUCT=b7e/1/100\n" +
-                     "A: idVendor=0b7e\\n\nA: idProduct=0001\\n\n" +
-                     "A: busnum=" + std::to_string(spec.bus) + "\\n\n" +
-                     "A: devnum=" + std::to_string(spec.address) + "\\n\n" +
-                     "A: speed=12\\n\nA: bConfigurationValue=1\\n\n";
+  std::string text =
+      "P: " + d->sysPath.substr(4) + "\nN: " + d->node.substr(5) +
+      "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=" + numbers +
+      "E: DEVNAME=" + d->node + "\nE: PRODUCT=b7e/1/100\n" +
+      "A: idVendor=0b7e\\n\nA: idProduct=0001\\n\n" + "A: busnum=" + std::to_string(spec.bus) +
+      "\\n\n" + "A: devnum=" + std::to_string(spec.address) + "\\n\n" +
+      "A: speed=12\\n\nA: bConfigurationValue=1\\n\n";
   if (!spec.serial.empty()) text += "A: serial=" + spec.serial + "\\n\n";
   text += "H: descriptors=" + Hex(MockDescriptors()) + "\n";
   if (!umockdev_testbed_add_from_string(testbed_->bed, text.c_str(), &error)) {

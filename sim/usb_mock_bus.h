@@ -34,7 +34,7 @@ struct MockUsbDeviceSpec {
   std::string name;  // the sysfs name, e.g. "1-2"
   int bus = 1;
   int address = 2;
-  std::string serial;  // empty: none
+  std::string serial;        // empty: none
   bool driverBound = false;  // a kernel driver holds the interface at first
 };
 
