@@ -103,6 +103,8 @@ class LibusbLink final : public Link {
   static void LIBUSB_CALL OnIn(libusb_transfer* transfer);
   // Lets libusb finish what has completed, waiting up to `ms` for something.
   void Pump(long ms);
+  // Clears a stalled IN endpoint and starts reading it again.
+  void Unhalt();
   uint32_t TakeQueued(uint8_t* buffer, uint32_t count);
 
   libusb_context* context_;
@@ -111,7 +113,8 @@ class LibusbLink final : public Link {
   bool reattach_;
   libusb_transfer* in_ = nullptr;
   bool inFlight_ = false;
-  bool gone_ = false;  // the device has left the bus
+  bool gone_ = false;    // the device has left the bus
+  bool halted_ = false;  // the IN endpoint stalled; cleared by the next read
   std::vector<uint8_t> inBuffer_;
   std::deque<uint8_t> queue_;
   // Until a command sets its own, a read waits up to 3 s like every command's.
@@ -131,7 +134,12 @@ void LIBUSB_CALL LibusbLink::OnIn(libusb_transfer* transfer) {
     case LIBUSB_TRANSFER_NO_DEVICE:
       self->gone_ = true;
       return;
-    default:  // a stall or an error: the bytes of this transfer are lost, as on a line
+    case LIBUSB_TRANSFER_STALL:
+      // Clearing the halt is a control transfer, which a callback must not
+      // wait for: the next read does it.
+      self->halted_ = true;
+      return;
+    default:  // an error: the bytes of this transfer are lost, as on a line
       break;
   }
   if (libusb_submit_transfer(transfer) == 0) {
@@ -164,9 +172,21 @@ LibusbLink::~LibusbLink() {
   libusb_exit(context_);
 }
 
+void LibusbLink::Unhalt() {
+  halted_ = false;
+  const int cleared = libusb_clear_halt(handle_, endpoints_.in);
+  if (cleared == LIBUSB_ERROR_NO_DEVICE || libusb_submit_transfer(in_) != 0) {
+    gone_ = true;
+    return;
+  }
+  inFlight_ = true;
+}
+
 void LibusbLink::Pump(long ms) {
+  if (halted_) Unhalt();
   timeval tv{ms / 1000, static_cast<suseconds_t>((ms % 1000) * 1000)};
   libusb_handle_events_timeout_completed(context_, &tv, nullptr);
+  if (halted_ && ms > 0) Unhalt();
 }
 
 uint32_t LibusbLink::TakeQueued(uint8_t* buffer, uint32_t count) {

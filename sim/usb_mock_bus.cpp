@@ -67,6 +67,8 @@ struct MockUsbBus::Device {
   std::deque<Urb> completed;   // URBs ready to be reaped
   uint32_t claims = 0;
   uint32_t releases = 0;
+  uint32_t clearedHalts = 0;
+  bool halted = false;  // the IN endpoint stalls until cleared
   bool driverBound = false;
 };
 
@@ -130,6 +132,14 @@ void Submit(Device& d, UMockdevIoctlClient* client) {
 void FillIn(Device& d) {
   Urb& urb = d.pendingIn.front();
   usbdevfs_urb* f = urb.Fields();
+  if (d.halted || (urb.filled == 0 && d.peer->StallsIn())) {
+    d.halted = true;
+    f->actual_length = 0;
+    f->status = -EPIPE;
+    d.completed.push_back(urb);
+    d.pendingIn.pop_front();
+    return;
+  }
   const size_t length = static_cast<size_t>(f->buffer_length);
   bool done = urb.filled == length;
   while (!done) {
@@ -218,6 +228,11 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
       }
       return TRUE;
     }
+    case USBDEVFS_CLEAR_HALT:
+      ++d.clearedHalts;
+      d.halted = false;
+      Complete(client, 0, 0);
+      return TRUE;
     case USBDEVFS_CLAIMINTERFACE:
       if (d.driverBound) {  // the kernel's driver holds it
         Complete(client, -1, EBUSY);
@@ -357,6 +372,11 @@ void MockUsbBus::DenyAccess(int device) {
 uint32_t MockUsbBus::Claims(int device) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return devices_.at(static_cast<size_t>(device))->claims;
+}
+
+uint32_t MockUsbBus::ClearedHalts(int device) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return devices_.at(static_cast<size_t>(device))->clearedHalts;
 }
 
 bool MockUsbBus::DriverBound(int device) const {

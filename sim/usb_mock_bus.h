@@ -25,6 +25,8 @@ class UsbPeer {
   virtual void FromHost(const uint8_t* data, size_t count) = 0;
   // Up to `max` bytes for a pending IN transfer now; 0 keeps it pending.
   virtual size_t ToHost(uint8_t* buffer, size_t max) = 0;
+  // True to halt the IN endpoint now (a stall), until the host clears it.
+  virtual bool StallsIn() { return false; }
   // The tool claimed / released the interface: it opened / closed its link.
   virtual void Claimed() {}
   virtual void Released() {}
@@ -66,6 +68,8 @@ class MockUsbBus {
   // How often the tool claimed / released the device's interface.
   uint32_t Claims(int device) const;
   uint32_t Releases(int device) const;
+  // How often the tool cleared a halted endpoint.
+  uint32_t ClearedHalts(int device) const;
   // Whether a kernel driver holds the interface now.
   bool DriverBound(int device) const;
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "link/os_links.h"
@@ -39,6 +40,14 @@ class ScriptedPeer final : public sim::UsbPeer {
   void Refuse(bool refuse) {
     std::lock_guard<std::mutex> lock(mutex_);
     refuse_ = refuse;
+  }
+  void StallOnce() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stall_ = true;
+  }
+  bool StallsIn() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(stall_, false);
   }
   bool TakesFromHost() override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -76,6 +85,7 @@ class ScriptedPeer final : public sim::UsbPeer {
   std::deque<Packet> packets_;
   std::string received_;
   bool refuse_ = false;
+  bool stall_ = false;
 };
 
 struct LinkCloser {
@@ -209,6 +219,18 @@ TEST_F(LibusbLinkTest, AWriteTheDeviceDoesNotTakeGivesUpAfterTheWriteConstant) {
   peer_.Refuse(false);  // the link is still good for the next request
   EXPECT_EQ(link_->Write(reinterpret_cast<const uint8_t*>("ID"), 2), 2u);
   EXPECT_EQ(peer_.Received(), "ID");
+}
+
+TEST_F(LibusbLinkTest, AStalledInEndpointIsClearedAndTheNextReplyStillComes) {
+  peer_.StallOnce();
+  link_->SetTimeouts(CommandTimeouts(150));
+  EXPECT_EQ(ReadText(4), "");
+  peer_.SendAfter(0, "ACK!");
+  link_->SetTimeouts(CommandTimeouts(1000));
+  const auto start = Clock::now();
+  EXPECT_EQ(ReadText(4), "ACK!");
+  EXPECT_LT(MillisSince(start), 500);
+  EXPECT_EQ(bus_.ClearedHalts(device_), 1u);
 }
 
 TEST_F(LibusbLinkTest, APulledCableEndsAWaitingReadWithWhatCameAndLaterWritesSendNothing) {
