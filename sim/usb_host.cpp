@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -134,23 +135,24 @@ int UsbHost::Run(const std::vector<std::string>& command, const volatile int& st
   SilentPeer silent;
   PlcPeer peer(plc_);
   std::unique_ptr<MockUsbBus> bus;
-  try {
-    bus = std::make_unique<MockUsbBus>();
-  } catch (const std::exception& e) {
-    error = e.what();
-    return -1;
-  }
   int address = 2;
-  for (uint32_t i = 0; i < options_.decoys; ++i) {
-    bus->Plug({"1-" + std::to_string(i + 1), 1, address++, ""}, &silent);
-  }
   const std::string plcName = "1-" + std::to_string(options_.decoys + 1);
   auto plug = [&] {
     const int device = bus->Plug({plcName, 1, address++, "SIM" + plc_.Config().model}, &peer);
     if (options_.denyAccess) bus->DenyAccess(device);
     return device;
   };
-  int device = plug();
+  int device = -1;
+  try {
+    bus = std::make_unique<MockUsbBus>();
+    for (uint32_t i = 0; i < options_.decoys; ++i) {
+      bus->Plug({"1-" + std::to_string(i + 1), 1, address++, ""}, &silent);
+    }
+    device = plug();
+  } catch (const std::exception& e) {
+    error = e.what();
+    return -1;
+  }
 
   const pid_t child = StartChild(command);
   if (child < 0) {
@@ -185,8 +187,13 @@ int UsbHost::Run(const std::vector<std::string>& command, const volatile int& st
       replugAt = now + kReplugDelay;
     }
     if (!gone && unplugged && !terminated && now >= replugAt) {
-      device = plug();
-      peer.LinkOpened();
+      try {
+        device = plug();
+        peer.LinkOpened();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "plcsim: no replug: %s\n", e.what());
+        gone = true;
+      }
       unplugged = false;
     }
     std::this_thread::sleep_for(kPollInterval);
