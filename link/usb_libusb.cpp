@@ -98,6 +98,7 @@ class LibusbLink final : public Link {
   void SetTimeouts(const LinkTimeouts& timeouts) override { timeouts_ = timeouts; }
   // The device carries the bytes as they are; it has no line to set.
   void ApplyLineSettings(LineSettings) override {}
+  void Purge() override;
 
  private:
   static void LIBUSB_CALL OnIn(libusb_transfer* transfer);
@@ -210,6 +211,11 @@ uint32_t LibusbLink::Read(uint8_t* buffer, uint32_t count) {
     Pump(left);
   }
   return TakeQueued(buffer, count);
+}
+
+void LibusbLink::Purge() {
+  Pump(0);  // what the host has received by now is discarded too
+  queue_.clear();
 }
 
 uint32_t LibusbLink::Write(const uint8_t* data, uint32_t count) {

@@ -197,6 +197,16 @@ TEST_F(LibusbLinkTest, ALateReplyStaysQueuedForTheNextRead) {
   EXPECT_LT(MillisSince(start), 150);
 }
 
+TEST_F(LibusbLinkTest, PurgeDiscardsWhatWasReceivedAndKeepsWhatComesLater) {
+  peer_.SendAfter(0, "stale reply");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  link_->Purge();
+  EXPECT_TRUE(peer_.AllSent()) << "the host took the stale reply in";
+  peer_.SendAfter(50, "ACK");
+  link_->SetTimeouts(CommandTimeouts(1000));
+  EXPECT_EQ(ReadText(3), "ACK") << "nothing of the stale reply before it, nothing lost after";
+}
+
 TEST_F(LibusbLinkTest, WriteReportsTheWholeCountAndTheBytesArriveUnchanged) {
   link_->SetTimeouts(CommandTimeouts(3000));
   std::string frame(261, '\0');
