@@ -13,6 +13,7 @@ enum class ExitStatus : int {
   BootloaderSilent = 6,   // stage 2: no answer to the version read, the erase or "UPDATE"
   TransferFailed = 7,     // "Firmware update is FAILED"
   FlashWriteError = 8,    // "Flash write error, ..."
+  Interrupted = 130,      // Ctrl-C, SIGTERM or SIGHUP ended the run; 128 + SIGINT, as shells report it
 };
 
 // The kind of end that a final message (text and caption) stands for.

@@ -1,6 +1,7 @@
 #include "link/usb_linux.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -75,13 +76,19 @@ std::vector<PlcUsbDevice> FindPlcUsbDevices(const std::string& sysfsRoot,
 }
 
 Link* OpenMyDevPipeAt(const std::string& sysfsRoot, const std::string& devRoot,
-                      const char* suffix) {
+                      const char* suffix, std::string* openedPath) {
   const std::string tail = (suffix != nullptr && suffix[0] != '\0') ? std::string("/") + suffix : "";
+  int reason = ENODEV;
   for (const auto& device : FindPlcUsbDevices(sysfsRoot, devRoot)) {
     for (const auto& tty : device.ttys) {
-      if (Link* link = OpenComLink((tty + tail).c_str())) return link;
+      if (Link* link = OpenComLink((tty + tail).c_str())) {
+        if (openedPath != nullptr) *openedPath = tty + tail;
+        return link;
+      }
+      reason = errno;
     }
   }
+  errno = reason;
   return nullptr;
 }
 

@@ -28,5 +28,7 @@ std::vector<PlcUsbDevice> FindPlcUsbDevices(const std::string& sysfsRoot,
 // The first PLC tty that opens, in the order above; a tty that another
 // program holds is passed over. A non-empty suffix names a path below the tty,
 // which does not exist: the open fails. OpenMyDevPipe is this with the real roots.
+// `openedPath`, when given, receives the tty opened. On failure errno tells why:
+// ENODEV when no PLC tty is there, else the last open's reason.
 Link* OpenMyDevPipeAt(const std::string& sysfsRoot, const std::string& devRoot,
-                      const char* suffix);
+                      const char* suffix, std::string* openedPath = nullptr);

@@ -81,8 +81,15 @@ TEST(CliOptions, ParsesEveryOptionAndRefusesWhatItDoesNotKnow) {
   EXPECT_TRUE(Parse({"--list-ports"}).listPorts);
   EXPECT_TRUE(Parse({"-h"}).help);
   EXPECT_TRUE(Parse({"--version"}).version);
-  for (const auto& bad : std::vector<std::vector<const char*>>{
-           {"--port"}, {"--port="}, {"--transcript"}, {"--portx", "a"}, {"extra"}, {"-q"}}) {
+  EXPECT_TRUE(Parse({"-q"}).quiet);
+  EXPECT_TRUE(Parse({"--verbose"}).verbose);
+  for (const auto& bad : std::vector<std::vector<const char*>>{{"--port"},
+                                                               {"--port="},
+                                                               {"--transcript"},
+                                                               {"--portx", "a"},
+                                                               {"extra"},
+                                                               {"-x"},
+                                                               {"--quiet", "--verbose"}}) {
     EXPECT_FALSE(Parse(bad).error.empty()) << bad[0];
   }
 }
