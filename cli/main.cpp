@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
     console.Result(std::string("plcburn ") + PLCBURN_VERSION);
     console.Result("Model: " + identity.model);
     console.Result("Image: " + Describe(identity));
+    console.Result(usb ? "Link:  USB (vendor 0b7e, product 0001), replug prompt"
+                       : "Link:  COM port");
     return 0;
   }
 

@@ -1,8 +1,10 @@
 #include "sim/plcsim_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "catalogue/catalogue.h"
 #include "sim/model_rules.h"
 
 namespace sim {
@@ -14,6 +16,44 @@ bool Number(const std::string& text, unsigned long max, unsigned long& value) {
   char* end = nullptr;
   value = std::strtoul(text.c_str(), &end, 0);
   return end != nullptr && *end == '\0' && value <= max;
+}
+
+// The keys of a --fault text that its kind ignores, or its index given for a
+// request without one: refused, so that a typo never quietly tests something
+// else. Empty when every key applies.
+std::string FaultMisfit(const std::string& text, const Fault& fault) {
+  const bool pull = fault.kind == FaultKind::PullCable;
+  const auto applies = [&](const std::string& key) {
+    if (key == "kind") return true;
+    if (key == "req" || key == "attempt" || key == "count") return !pull;
+    if (key == "index") {
+      return !pull && (fault.request == Request::Block || fault.request == Request::BootErase);
+    }
+    if (key == "after") return pull;
+    if (key == "b5" || key == "b6") return fault.kind == FaultKind::Refusal;
+    if (key == "id") return fault.kind == FaultKind::WrongId;
+    if (key == "length") return fault.kind == FaultKind::ShortReply;
+    if (key == "delay") return fault.kind == FaultKind::LateReply;
+    return false;
+  };
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string key = text.substr(start, text.find('=', start) - start);
+    if (!applies(key)) {
+      return key == "index" && !pull
+                 ? "index applies only to req=block and req=boot-erase"
+                 : key + " does not apply to kind=" + FaultKindName(fault.kind);
+    }
+    start = comma + 1;
+  }
+  return "";
+}
+
+std::string ModelNames() {
+  std::string names;
+  for (const auto& name : plcList) names += std::string(" ") + name;
+  return names;
 }
 
 }  // namespace
@@ -112,6 +152,10 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
         error = "bad fault: " + value;
         return std::nullopt;
       }
+      if (const std::string misfit = FaultMisfit(value, *fault); !misfit.empty()) {
+        error = "bad fault: " + value + ": " + misfit;
+        return std::nullopt;
+      }
       o.plc.faults.faults.push_back(*fault);
     } else if (arg == "--random-faults") {
       if (!number(~0ul)) return std::nullopt;
@@ -141,7 +185,7 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
     return std::nullopt;
   }
   if (!RulesFor(o.plc.model)) {
-    error = "unknown model: " + o.plc.model;
+    error = "unknown model: " + o.plc.model + "; the models are:" + ModelNames();
     return std::nullopt;
   }
   // Without wire pacing the terminal carries both directions at its own speed.
@@ -201,12 +245,15 @@ Faults (repeatable; numbers may be given in hex as 0x..):
          boot-handshake boot-id boot-version boot-erase boot-erase-eot
          boot-update block final-eot any (default any)
       attempt/count: the attempts hit, counted per request from 0 (default 0, 1)
-      index: the block number (0 first) or the ERASE number for block / boot-erase
+      index: the block number (0 first) or the ERASE number; only with
+      req=block or req=boot-erase
       b5,b6: refusal details (default 2,1); id: the wrong identifier;
       length: characters of a short reply (default all but one);
       delay: extra delay of a late reply in ms (default 3500);
       after: for pull, the tool's bytes that still get through; then the
-      terminal goes away (the tool's reads and writes fail)
+      terminal goes away (the tool's reads and writes fail); pull takes
+      only after
+      A key that does not apply to the kind is refused.
   --random-faults SEED  add a plan drawn from SEED
 
 Output and end:
@@ -225,6 +272,8 @@ Output and end:
                         closed the terminal (or 2 s later)
   --timeout SECONDS     end after this long
   SIGTERM / SIGINT      end
+  SIGUSR1               power-cycle the PLC (an unfinished update brings its
+                        bootloader up afresh)
 
 Exit status: 0 a complete image was received (and equals --expect when given);
 1 no complete image, or it differs; 2 bad command line; 3 no pseudo-terminal.
