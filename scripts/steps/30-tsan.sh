@@ -1,5 +1,6 @@
 # The update worker on its own thread while another thread reads the status
-# panel's variables, under ThreadSanitizer (clang), then the update tests too.
+# panel's variables, under ThreadSanitizer (clang), then the update tests too,
+# and plcburn's stop request and output written from several threads.
 set -euo pipefail
 cmake --preset native-tsan
 cmake --build --preset native-tsan -j"$(nproc)" --target update_thread_tests update_tests cli_thread_tests
