@@ -7,7 +7,6 @@
 #include "cli/recording_link.h"
 #include "cli/stoppable_link.h"
 #include "link/os_links.h"
-#include "link/usb_linux.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ Link* CliLinks::OpenUsb(const char* suffix) {
   if (stop_.requested()) return nullptr;
   if (!portPath_.empty()) return Opened(OpenComLink(portPath_.c_str()), portPath_, false);
   std::string opened;
-  Link* link = OpenMyDevPipeAt(kSysfsRoot, kDevRoot, suffix, &opened);
+  Link* link = OpenMyDevPipeAt(sysfsRoot_, devRoot_, suffix, &opened);
   return Opened(link, opened, true);
 }
 

@@ -10,6 +10,7 @@
 #include "cli/stop_request.h"
 #include "cli/transcript.h"
 #include "link/link.h"
+#include "link/usb_linux.h"
 
 // Why the last open failed, for the message that names the port whole.
 struct OpenFailure {
@@ -37,6 +38,11 @@ class CliLinks final : public LinkProvider {
   void Close(Link* link) override;
 
   const OpenFailure& lastFailure() const { return failure_; }
+  // Where USB discovery looks; the real /sys and /dev unless a test says otherwise.
+  void UseUsbRoots(std::string sysfsRoot, std::string devRoot) {
+    sysfsRoot_ = std::move(sysfsRoot);
+    devRoot_ = std::move(devRoot);
+  }
 
  private:
   Link* Opened(Link* link, const std::string& path, bool usb);
@@ -48,4 +54,6 @@ class CliLinks final : public LinkProvider {
   Console& console_;
   Transcript* transcript_;
   OpenFailure failure_;
+  std::string sysfsRoot_ = kSysfsRoot;
+  std::string devRoot_ = kDevRoot;
 };

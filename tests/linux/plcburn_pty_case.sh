@@ -172,12 +172,12 @@ case "$case" in
       grep -qxF "No such file or directory" || fail "no reason under the message"
     ;;
   port-busy)
+    # Another program holds the port's lock.
     start_sim
-    flock "$work/tty" sleep 30 &
-    holder=$!
-    sleep 0.2
+    exec 9<"$work/tty"
+    flock -x 9
     run_burn --port "$work/tty" --yes
-    kill "$holder"
+    exec 9<&-
     expect_burn 4 "ERROR: CANNOT open $work/tty Port!!!"
     grep -qxF "Device or resource busy" "$work/burn.out" || fail "no reason under the message"
     ;;
