@@ -47,9 +47,9 @@ run_burn() {
 }
 
 # Starts plcburn in the background, waits until its output shows PATTERN,
-# sends SIGNAL and waits for its end; sets burn_rc and stop_ms.
-interrupt_burn() {  # PATTERN SIGNAL plcburn-options...
-  local pattern=$1 signal=$2
+# sends SIGNALS (a few ms apart) and waits for its end; sets burn_rc and stop_ms.
+interrupt_burn() {  # PATTERN SIGNALS plcburn-options...
+  local pattern=$1 signals=$2 signal
   shift 2
   "$plcburn" "$@" </dev/null >"$work/burn.out" 2>&1 &
   burn_pid=$!
@@ -60,7 +60,10 @@ interrupt_burn() {  # PATTERN SIGNAL plcburn-options...
   grep -q -- "$pattern" "$work/burn.out" || fail "plcburn never showed '$pattern'"
   local start end
   start=$(date +%s%N)
-  kill -"$signal" "$burn_pid"
+  for signal in $signals; do
+    kill -"$signal" "$burn_pid"
+    sleep 0.005
+  done
   set +e; wait "$burn_pid"; burn_rc=$?; set -e
   end=$(date +%s%N)
   burn_pid=""
@@ -216,14 +219,28 @@ case "$case" in
     finish_update
     ;;
   interrupt-programming)
-    # Ctrl-C while the PLC is programmed: it holds part of an image; once it
-    # has been restarted the next run finishes the update.
-    start_sim --expect "$image" --exit-after-update "${fast_plc[@]}"
+    # Ctrl-C while the PLC is programmed (its answer to block 5 held back
+    # for 2 s): it holds part of an image; once it has been restarted the
+    # next run finishes the update.
+    start_sim --expect "$image" --exit-after-update "${fast_plc[@]}" \
+      --fault kind=late,req=block,index=5,delay=2000
     set_tty_cooked
     interrupt_burn "Status: Programming" INT --port "$work/tty" --yes --transcript "$work/burn.txt"
     expect_interrupted "$erase_begun"
     kill -USR1 "$sim_pid"
     finish_update
+    ;;
+  interrupt-twice)
+    # A second signal ends at once, before the worker has reached its end:
+    # the port's settings are put back all the same.
+    start_sim "${fast_plc[@]}" --fault kind=late,req=block,index=5,delay=2000
+    set_tty_cooked
+    interrupt_burn "Status: Programming" "INT TERM" --port "$work/tty" --yes --transcript "$work/burn.txt"
+    [ "$stop_ms" -lt 1000 ] || fail "the stop took $stop_ms ms"
+    expect_burn 130 "$erase_begun"
+    [ "$(tail -2 "$work/burn.txt" | head -1 | cut -d' ' -f2-)" = "END $erase_begun (ended at once)" ] ||
+      fail "no END record of an end at once in the transcript"
+    expect_tty_restored
     ;;
   prompt-on-terminal)
     # A USB model's replug prompt with standard output in a file: the prompt
