@@ -139,6 +139,7 @@ case "$case" in
     else
       ! grep -q "REPLUG\|POWER OFF" "$work/burn.out" || fail "this COM model restarts by itself: no prompt"
     fi
+    grep -qx "waiting [0-9] s for the PLC to restart" "$work/burn.out" || fail "the wait was not shown"
     grep -q "SET 115200 8N1" "$work/burn.txt" || fail "no switch to the fast line settings"
     grep -q "^[0-9.]* TX 02 01 FE" "$work/burn.txt" || fail "the transcript has no first block"
     grep -q '^# image: .*SHA-256 [0-9a-f]\{64\}$' "$work/burn.txt" || fail "no image in the transcript header"
@@ -168,8 +169,9 @@ case "$case" in
     grep -q "2 blocks accepted" "$work/sim.err" || fail "plcsim did not stop at the third block"
     ;;
   no-link)
-    # The port named whole, and why it cannot be opened.
-    run_burn --port "$work/x/no-such-tty" --yes
+    # The port named whole, and why it cannot be opened; --quiet shows no more.
+    run_burn --port "$work/x/no-such-tty" --yes --quiet
+    [ "$(wc -l <"$work/burn.out")" -eq 2 ] || fail "--quiet shows more than the message and reason"
     expect_burn 4 "ERROR: CANNOT open $work/x/no-such-tty Port!!!"
     grep -A1 -xF "ERROR: CANNOT open $work/x/no-such-tty Port!!!" "$work/burn.out" |
       grep -qxF "No such file or directory" || fail "no reason under the message"
@@ -183,6 +185,7 @@ case "$case" in
     exec 9<&-
     expect_burn 4 "ERROR: CANNOT open $work/tty Port!!!"
     grep -qxF "Device or resource busy" "$work/burn.out" || fail "no reason under the message"
+    grep -q "^Another program holds the port" "$work/burn.out" || fail "no advice under the reason"
     ;;
   transcript-is-port)
     start_sim --transcript "$work/sim.jsonl"
@@ -206,16 +209,17 @@ case "$case" in
     expect_sim_holds_image
     ;;
   interrupt-stage1)
-    # SIGTERM and SIGHUP while the PLC's firmware does not answer: nothing
-    # erased; the next run (the PLC answers again) updates it.
+    # SIGTERM and SIGHUP while the PLC's firmware does not answer (the first
+    # at once, the second once the retry is shown): nothing erased; the next
+    # run (the PLC answers again) updates it.
     start_sim --expect "$image" --exit-after-update "${fast_plc[@]}" \
-      --fault kind=noreply,req=id,count=2
+      --fault kind=noreply,req=id,count=3
     set_tty_cooked
-    for signal in TERM HUP; do
-      interrupt_burn "-> :006401594944B5" "$signal" \
-        --port "$work/tty" --yes --verbose --transcript "$work/burn.txt"
-      expect_interrupted "$nothing_erased"
-    done
+    interrupt_burn "-> :006401594944B5" TERM --port "$work/tty" --yes --verbose --transcript "$work/burn.txt"
+    expect_interrupted "$nothing_erased"
+    interrupt_burn "no answer to :006401594944B5, attempt 2 of 6" HUP \
+      --port "$work/tty" --yes --transcript "$work/burn.txt"
+    expect_interrupted "$nothing_erased"
     finish_update
     ;;
   interrupt-programming)
@@ -232,10 +236,11 @@ case "$case" in
     ;;
   interrupt-twice)
     # A second signal ends at once, before the worker has reached its end:
-    # the port's settings are put back all the same.
-    start_sim "${fast_plc[@]}" --fault kind=late,req=block,index=5,delay=2000
+    # the port's settings are put back all the same. The PLC is erasing (its
+    # answer to the sixth ERASE held back for 2 s): the erase has begun.
+    start_sim "${fast_plc[@]}" --fault kind=late,req=boot-erase,index=5,delay=2000
     set_tty_cooked
-    interrupt_burn "Status: Programming" "INT TERM" --port "$work/tty" --yes --transcript "$work/burn.txt"
+    interrupt_burn "Status: Erasing" "INT TERM" --port "$work/tty" --yes --transcript "$work/burn.txt"
     [ "$stop_ms" -lt 1000 ] || fail "the stop took $stop_ms ms"
     expect_burn 130 "$erase_begun"
     [ "$(tail -2 "$work/burn.txt" | head -1 | cut -d' ' -f2-)" = "END $erase_begun (ended at once)" ] ||
