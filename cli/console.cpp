@@ -13,9 +13,10 @@ void Console::Put(std::FILE* out, bool& dead, const std::string& text) {
 }
 
 void Console::EndStatusLine() {
-  if (statusShown_.empty()) return;
+  if (statusShown_.empty() && !askOpen_) return;
   Put(person_, personDead_, "\n");
   statusShown_.clear();
+  askOpen_ = false;
 }
 
 void Console::Say(const std::string& line) {
@@ -33,6 +34,14 @@ void Console::Ask(const std::string& text) {
   std::lock_guard<std::mutex> hold(lock_);
   EndStatusLine();
   Put(person_, personDead_, text);
+  askOpen_ = true;
+}
+
+void Console::Answered() {
+  std::lock_guard<std::mutex> hold(lock_);
+  // The terminal echoed the Enter; a file on standard error did not see it.
+  if (askOpen_ && !personIsTerminal_) Put(person_, personDead_, "\n");
+  askOpen_ = false;
 }
 
 void Console::Detail(const std::string& line) {

@@ -34,8 +34,10 @@ class Console {
   void Say(const std::string& line);
   // A line the person must see even when quiet (a prompt that waits).
   void Tell(const std::string& line);
-  // Text that waits on the same line for the person's Enter.
+  // Text that waits on the same line for the person's Enter; Answered() once
+  // the Enter (echoed by the terminal) has ended that line.
   void Ask(const std::string& text);
+  void Answered();
   // Only with --verbose.
   void Detail(const std::string& line);
   // The status line: redrawn in place on a terminal, else one line; none when quiet.
@@ -58,4 +60,5 @@ class Console {
   bool personDead_ = false;
   bool scriptDead_ = false;
   std::string statusShown_;  // the status line on screen, on a terminal
+  bool askOpen_ = false;     // a question waits at the end of the last line
 };

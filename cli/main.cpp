@@ -65,7 +65,6 @@ std::string LinkDescription(bool usb, const std::string& port) {
 }
 
 int Refuse(const std::string& why) {
-  Console::IgnoreBrokenPipes();
   std::fprintf(stderr, "plcburn: %s\n", why.c_str());
   return static_cast<int>(ExitStatus::Usage);
 }

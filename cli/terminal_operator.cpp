@@ -27,7 +27,12 @@ void TerminalOperator::ShowMessage(const char* text, const char* caption, Messag
   if (IsPrompt(text)) {
     Record("MESSAGE", shown);
     display_.Pause(true);
-    console_.Tell(shown);
+    // Even --quiet shows a prompt that waits for the person.
+    if (!setup_.assumeYes && setup_.stdinIsTerminal) {
+      console_.Tell(shown);
+    } else {
+      console_.Say(shown);
+    }
     AnswerPrompt();
     display_.Pause(false);
     return;
@@ -52,20 +57,20 @@ void TerminalOperator::ShowMessage(const char* text, const char* caption, Messag
 
 void TerminalOperator::AnswerPrompt() {
   if (setup_.assumeYes) {
-    console_.Tell("(answered by --yes)");
+    console_.Say("(answered by --yes)");
     Record("PROMPT", "answered by --yes");
     return;
   }
   if (!setup_.stdinIsTerminal) {
-    console_.Tell("plcburn: no terminal on standard input; the prompt is taken as answered");
+    console_.Say("plcburn: no terminal on standard input; the prompt is taken as answered");
     Record("PROMPT", "taken as answered: no terminal on standard input");
     return;
   }
   console_.Ask("Press Enter to continue... ");
   if (WaitForEnter()) {
+    console_.Answered();
     Record("PROMPT", "answered by Enter");
   } else {
-    console_.Tell("");
     Record("PROMPT", "not answered: stopped");
   }
 }
