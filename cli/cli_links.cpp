@@ -23,7 +23,8 @@ Link* CliLinks::Opened(Link* link, const std::string& path, bool usb) {
   if (link == nullptr) {
     failure_ = OpenFailure{true, usb, path, error};
     if (transcript_ != nullptr) {
-      transcript_->Event("OPEN-FAILED", (path.empty() ? "USB" : path) + ": " + std::to_string(error));
+      transcript_->Event("OPEN-FAILED",
+                         (path.empty() ? "USB" : path) + ": " + std::to_string(error));
     }
     return nullptr;
   }

@@ -15,9 +15,9 @@
 // Why the last open failed, for the message that names the port whole.
 struct OpenFailure {
   bool failed = false;
-  bool usb = false;   // USB discovery (no --port) was used
-  std::string path;   // what was opened; empty when discovery found no tty
-  int error = 0;      // errno
+  bool usb = false;  // USB discovery (no --port) was used
+  std::string path;  // what was opened; empty when discovery found no tty
+  int error = 0;     // errno
 };
 
 class CliLinks final : public LinkProvider {

@@ -54,7 +54,8 @@ uint32_t ExchangeWatch::Write(const uint8_t* data, uint32_t count) {
   }
   if (console_.verbosity() == Verbosity::Verbose) {
     std::string line = "  -> " + lastName_;
-    if (written != count) line += " (" + std::to_string(written) + " of " + std::to_string(count) + " bytes written)";
+    if (written != count)
+      line += " (" + std::to_string(written) + " of " + std::to_string(count) + " bytes written)";
     console_.Detail(line);
   }
   return written;
@@ -66,7 +67,8 @@ uint32_t ExchangeWatch::Read(uint8_t* buffer, uint32_t count) {
   lastGot_ = got;
   if (console_.verbosity() == Verbosity::Verbose) {
     std::string line = "  <- " + ReplyText(buffer, got);
-    if (got != count) line += " (" + std::to_string(got) + " of " + std::to_string(count) + " bytes)";
+    if (got != count)
+      line += " (" + std::to_string(got) + " of " + std::to_string(count) + " bytes)";
     console_.Detail(line);
   }
   return got;

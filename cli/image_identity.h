@@ -8,10 +8,10 @@
 
 struct ImageIdentity {
   bool present = false;
-  std::string model;     // preset by the file name
+  std::string model;  // preset by the file name
   std::string fileName;
   uint32_t length = 0;
-  std::string sha256;    // lower-case hex
+  std::string sha256;  // lower-case hex
 };
 
 // Loads and releases `image`; the model is the one its name preset.

@@ -42,8 +42,8 @@ void ListPorts(Console& console) {
     console.Result(why.empty() ? port : port + "  (" + why + ": never chosen by itself)");
   }
   for (const auto& device : FindPlcUsbDevices(kSysfsRoot, kDevRoot)) {
-    const std::string plc = std::string("USB PLC ") + kPlcUsbVendor + ":" + kPlcUsbProduct +
-                            " at " + device.name;
+    const std::string plc =
+        std::string("USB PLC ") + kPlcUsbVendor + ":" + kPlcUsbProduct + " at " + device.name;
     if (device.ttys.empty()) console.Result("-  " + plc + " (no tty: is its driver loaded?)");
     for (const auto& tty : device.ttys) console.Result(tty + "  " + plc);
   }
@@ -122,8 +122,9 @@ int main(int argc, char** argv) {
     transcript->HeaderLine("model", identity.model);
     transcript->HeaderLine("image", Describe(identity));
     transcript->HeaderLine("port", LinkDescription(usb, port));
-    transcript->HeaderLine("times", "seconds since the start; OPEN names the device opened, "
-                                    "SET its line settings, TX/RX the bytes");
+    transcript->HeaderLine("times",
+                           "seconds since the start; OPEN names the device opened, "
+                           "SET its line settings, TX/RX the bytes");
   }
 
   RunWatch watch;
@@ -138,7 +139,8 @@ int main(int argc, char** argv) {
         RestoreOpenTtys();
         const std::string text = InterruptionMessage(watch.eraseBegun.load());
         console.Result(text);
-        if (transcript) transcript->Footer(text + " (ended at once)", static_cast<int>(ExitStatus::Interrupted));
+        if (transcript)
+          transcript->Footer(text + " (ended at once)", static_cast<int>(ExitStatus::Interrupted));
       },
       static_cast<int>(ExitStatus::Interrupted));
 

@@ -3,10 +3,10 @@
 // default port: /dev/ttyS* that the kernel found a UART behind, and every
 // /dev/ttyUSB* and /dev/ttyACM*; in text order, as the window's list.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 std::vector<std::string> ListSerialPorts(const std::string& sysfsRoot, const std::string& devRoot);
 

@@ -27,10 +27,11 @@ constexpr double kRateAfterSeconds = 3.0;
 
 std::string ProgressDisplay::StatusLine() {
   char line[160];
-  std::snprintf(line, sizeof line,
-                "Status: %-11s  Progress: %3d %%  Elapsed Time: %3d sec  # of Error/Total Error: %d/%d",
-                PhaseWord(flashStatus), static_cast<int>(progress), static_cast<int>(elapsedTime),
-                static_cast<int>(errCounter), static_cast<int>(totalErrCounter));
+  std::snprintf(
+      line, sizeof line,
+      "Status: %-11s  Progress: %3d %%  Elapsed Time: %3d sec  # of Error/Total Error: %d/%d",
+      PhaseWord(flashStatus), static_cast<int>(progress), static_cast<int>(elapsedTime),
+      static_cast<int>(errCounter), static_cast<int>(totalErrCounter));
   return line;
 }
 

@@ -23,7 +23,8 @@ std::string RequestName(const uint8_t* data, uint32_t count) {
   // ":00 03 AAAA 0001 LRC": a register read; D0 sits at the register base.
   if (text.size() == 15 && text.rfind(":0003", 0) == 0) {
     const unsigned long address = std::strtoul(text.substr(5, 4).c_str(), nullptr, 16);
-    if (address >= plc::kRegisterBase) return "read D" + std::to_string(address - plc::kRegisterBase);
+    if (address >= plc::kRegisterBase)
+      return "read D" + std::to_string(address - plc::kRegisterBase);
   }
   if (!text.empty()) return text;
   char hex[4];

@@ -35,8 +35,7 @@ uint32_t StoppableLink::Read(uint8_t* buffer, uint32_t count) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.readConstant);
   while (got < count && !stop_.requested()) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
     SetInnerReadConstant(static_cast<uint32_t>(std::min<long long>(left, kSliceMs)));
     got += inner_->Read(buffer + got, count - got);

@@ -11,7 +11,8 @@
 #include "update/messages.h"
 
 bool TerminalOperator::IsPrompt(const char* text) {
-  return std::strcmp(text, msg::kReplugPrompt) == 0 || std::strcmp(text, msg::kPowerCyclePrompt) == 0;
+  return std::strcmp(text, msg::kReplugPrompt) == 0 ||
+         std::strcmp(text, msg::kPowerCyclePrompt) == 0;
 }
 
 void TerminalOperator::Record(const char* what, const std::string& detail) {
@@ -98,9 +99,9 @@ void TerminalOperator::WaitSeconds(unsigned seconds) {
   pollfd wake{stop_.wakeFd(), POLLIN, 0};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!stop_.requested()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0) break;
     ::poll(&wake, stop_.wakeFd() >= 0 ? 1 : 0, static_cast<int>(left));
   }

@@ -41,9 +41,8 @@ std::string FaultMisfit(const std::string& text, const Fault& fault) {
     const size_t comma = std::min(text.find(',', start), text.size());
     const std::string key = text.substr(start, text.find('=', start) - start);
     if (!applies(key)) {
-      return key == "index" && !pull
-                 ? "index applies only to req=block and req=boot-erase"
-                 : key + " does not apply to kind=" + FaultKindName(fault.kind);
+      return key == "index" && !pull ? "index applies only to req=block and req=boot-erase"
+                                     : key + " does not apply to kind=" + FaultKindName(fault.kind);
     }
     start = comma + 1;
   }

@@ -1,13 +1,12 @@
 // plcburn's exit status for every kind of final message, and its command line.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "cli/exit_status.h"
 #include "cli/options.h"

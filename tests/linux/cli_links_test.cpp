@@ -1,12 +1,13 @@
 // Which tty plcburn opens for a USB model: an explicit --port wins over a PLC
 // that discovery finds, so that a person with two PLCs attached can choose.
 
+#include "cli/cli_links.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "cli/cli_links.h"
 #include "cli/console.h"
 #include "cli/progress_display.h"
 #include "pty_pair.h"
@@ -58,8 +59,6 @@ TEST_F(UsbModelLinks, AnExplicitPortWinsOverTheDiscoveredPlc) {
   EXPECT_EQ(Opened(named_.path()), &named_);
 }
 
-TEST_F(UsbModelLinks, WithoutAPortTheDiscoveredPlcIsOpened) {
-  EXPECT_EQ(Opened(""), &discovered_);
-}
+TEST_F(UsbModelLinks, WithoutAPortTheDiscoveredPlcIsOpened) { EXPECT_EQ(Opened(""), &discovered_); }
 
 }  // namespace
