@@ -1,8 +1,6 @@
 // The COM link on Linux: a tty opened exclusively, raw, without flow control,
 // with reads and writes that keep the Windows driver's time-out behaviour.
 
-#include "link/serial_posix.h"
-
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "link/os_links.h"
+#include "link/serial_posix.h"
 
 namespace {
 

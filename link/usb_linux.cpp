@@ -75,10 +75,9 @@ std::vector<PlcUsbDevice> FindPlcUsbDevices(const std::string& sysfsRoot,
   return found;
 }
 
-Link* OpenMyDevPipeAt(const std::string& sysfsRoot, const std::string& devRoot, const char* suffix,
-                      std::string* openedPath) {
-  const std::string tail =
-      (suffix != nullptr && suffix[0] != '\0') ? std::string("/") + suffix : "";
+Link* OpenMyDevPipeAt(const std::string& sysfsRoot, const std::string& devRoot,
+                      const char* suffix, std::string* openedPath) {
+  const std::string tail = (suffix != nullptr && suffix[0] != '\0') ? std::string("/") + suffix : "";
   int reason = ENODEV;
   for (const auto& device : FindPlcUsbDevices(sysfsRoot, devRoot)) {
     for (const auto& tty : device.ttys) {

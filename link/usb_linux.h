@@ -30,5 +30,5 @@ std::vector<PlcUsbDevice> FindPlcUsbDevices(const std::string& sysfsRoot,
 // which does not exist: the open fails. OpenMyDevPipe is this with the real roots.
 // `openedPath`, when given, receives the tty opened. On failure errno tells why:
 // ENODEV when no PLC tty is there, else the last open's reason.
-Link* OpenMyDevPipeAt(const std::string& sysfsRoot, const std::string& devRoot, const char* suffix,
-                      std::string* openedPath = nullptr);
+Link* OpenMyDevPipeAt(const std::string& sysfsRoot, const std::string& devRoot,
+                      const char* suffix, std::string* openedPath = nullptr);

@@ -58,8 +58,8 @@ bool WriteTranscript(const sim::SimulatedPlc& plc, const std::string& path) {
                                  Hex(e.bytes) + "\"}"});
   }
   for (const auto& e : plc.Events()) {
-    lines.push_back(
-        {e.atUs, "{\"t_us\":" + std::to_string(e.atUs) + ",\"event\":" + JsonString(e.what) + "}"});
+    lines.push_back({e.atUs, "{\"t_us\":" + std::to_string(e.atUs) +
+                                 ",\"event\":" + JsonString(e.what) + "}"});
   }
   std::stable_sort(lines.begin(), lines.end(),
                    [](const Line& a, const Line& b) { return a.at < b.at; });
@@ -136,10 +136,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "plcsim: cannot write %s\n", options->transcriptPath.c_str());
   }
   const auto& c = plc.Counters();
-  std::fprintf(
-      stderr, "plcsim: %s, %u ERASE, %u blocks accepted, %u rejected, %zu bytes received%s\n",
-      plc.ImageComplete() ? "image complete" : "no complete image", c.erases, c.blocksAccepted,
-      c.blocksRejected, plc.ReceivedImage().size(), stopRequested != 0 ? " (stopped)" : "");
+  std::fprintf(stderr,
+               "plcsim: %s, %u ERASE, %u blocks accepted, %u rejected, %zu bytes received%s\n",
+               plc.ImageComplete() ? "image complete" : "no complete image", c.erases,
+               c.blocksAccepted, c.blocksRejected, plc.ReceivedImage().size(),
+               stopRequested != 0 ? " (stopped)" : "");
   if (!plc.ImageComplete()) return 1;
   if (!options->expectPath.empty() && !plc.HoldsImage(expected.data(), expected.size())) {
     std::fprintf(stderr, "plcsim: the received image differs from %s\n",

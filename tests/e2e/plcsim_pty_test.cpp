@@ -1,13 +1,16 @@
 // plcsim on a pseudo-terminal in real time: a client sets real termios line
 // settings on the tool's side, as the tool does, and talks to the PLC.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <utility>
 #include <termios.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,7 +18,6 @@
 #include <iterator>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "sim/sim_codec.h"
@@ -196,9 +198,9 @@ std::string Block(uint8_t seq, const std::vector<uint8_t>& data) {
 // Stage two by hand, at both line settings, with the image checked by plcsim.
 int Transfer(const std::vector<uint8_t>& sent, const std::string& expectFile,
              const std::string& outFile, const std::string& transcriptFile) {
-  Plcsim plc({"--model", "RU7", "--start", "bootloader", "--strict-line", "--pace-wire", "--expect",
-              expectFile, "--out", outFile, "--transcript", transcriptFile, "--exit-after-update",
-              "--timeout", "30"});
+  Plcsim plc({"--model", "RU7", "--start", "bootloader", "--strict-line", "--pace-wire",
+              "--expect", expectFile, "--out", outFile, "--transcript", transcriptFile,
+              "--exit-after-update", "--timeout", "30"});
   const int fd = OpenTool(plc.Path(), Line::Slow);
   EXPECT_GE(fd, 0);
   EXPECT_EQ(Ask(fd, "ERASE", 1), "\x06");
@@ -207,9 +209,8 @@ int Transfer(const std::vector<uint8_t>& sent, const std::string& expectFile,
   SetLine(fd, Line::Fast);
   uint8_t seq = 1;
   for (size_t at = 0; at < sent.size(); at += 128, ++seq) {
-    std::vector<uint8_t> data(
-        sent.begin() + static_cast<std::ptrdiff_t>(at),
-        sent.begin() + static_cast<std::ptrdiff_t>(std::min(at + 128, sent.size())));
+    std::vector<uint8_t> data(sent.begin() + static_cast<std::ptrdiff_t>(at),
+                              sent.begin() + static_cast<std::ptrdiff_t>(std::min(at + 128, sent.size())));
     data.resize(128, 0x1A);
     EXPECT_EQ(Ask(fd, Block(seq, data), 1), "\x06") << "block " << unsigned{seq};
   }
@@ -226,8 +227,7 @@ TEST(PlcsimPty, WholeTransferIsComparedWithTheExpectedImage) {
   const std::string transcriptFile = TempPath("transcript.jsonl");
   {
     std::ofstream f(expectFile, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(image.data()),
-            static_cast<std::streamsize>(image.size()));
+    f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   }
   EXPECT_EQ(Transfer(image, expectFile, outFile, transcriptFile), 0);
 
@@ -237,8 +237,7 @@ TEST(PlcsimPty, WholeTransferIsComparedWithTheExpectedImage) {
   ASSERT_EQ(received.size(), 1024u);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), received.begin()));
   std::ifstream transcript(transcriptFile);
-  const std::string lines((std::istreambuf_iterator<char>(transcript)),
-                          std::istreambuf_iterator<char>());
+  const std::string lines((std::istreambuf_iterator<char>(transcript)), std::istreambuf_iterator<char>());
   EXPECT_NE(lines.find("\"dir\":\"to_plc\",\"hex\":\"4552415345\"}\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("\"dir\":\"from_plc\",\"hex\":\"06\"}\n"), std::string::npos);
   EXPECT_NE(lines.find("\"event\":\"image complete\""), std::string::npos);
@@ -262,7 +261,8 @@ TEST(PlcsimPty, PacedReceptionTakesTheWireTime) {
   for (int k = 1; k <= kBlocks; ++k) {
     ASSERT_EQ(Ask(fd, Block(static_cast<uint8_t>(k), std::vector<uint8_t>(256, 0x55)), 1), "\x06");
   }
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   // 261 bytes of 10 bits at 115200 baud: 22.66 ms a block.
   EXPECT_GE(ms, kBlocks * 22.6);
   EXPECT_LT(ms, kBlocks * 22.6 * 3);
