@@ -51,6 +51,8 @@ run_burn() {
 interrupt_burn() {  # PATTERN SIGNALS plcburn-options...
   local pattern=$1 signals=$2 signal
   shift 2
+  # Not the last run's output: the shell truncates the file only in the child.
+  rm -f "$work/burn.out"
   "$plcburn" "$@" </dev/null >"$work/burn.out" 2>&1 &
   burn_pid=$!
   for _ in $(seq 600); do
