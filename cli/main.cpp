@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   console.Say("Image: " + Describe(identity));
   console.Say("Link:  " + LinkDescription(usb, port));
 
-  ProgressDisplay display(console, watch);
+  ProgressDisplay display(console, watch, transcript.get());
   CliLinks links(port, stop, watch, display, console, transcript.get());
   TerminalOperator terminal(console, display, links, stop, transcript.get(),
                             {options.yes, ::isatty(STDIN_FILENO) != 0, STDIN_FILENO});

@@ -51,6 +51,7 @@ void ProgressDisplay::ShowActivity(const std::string& text) {
     if (activity_ == text) return;
     activity_ = text;
   }
+  if (transcript_ != nullptr) transcript_->Event("SHOWN", text);
   if (!console_.personIsTerminal()) console_.Say(text);
 }
 

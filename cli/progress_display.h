@@ -15,10 +15,13 @@
 
 #include "cli/console.h"
 #include "cli/exchange_watch.h"
+#include "cli/transcript.h"
 
 class ProgressDisplay final : public ActivityListener {
  public:
-  ProgressDisplay(Console& console, const RunWatch& watch) : console_(console), watch_(watch) {}
+  // `transcript` (may be null) records what the person is shown of waits and retries.
+  ProgressDisplay(Console& console, const RunWatch& watch, Transcript* transcript = nullptr)
+      : console_(console), watch_(watch), transcript_(transcript) {}
   ~ProgressDisplay() override { Stop(); }
   ProgressDisplay(const ProgressDisplay&) = delete;
   ProgressDisplay& operator=(const ProgressDisplay&) = delete;
@@ -46,6 +49,7 @@ class ProgressDisplay final : public ActivityListener {
 
   Console& console_;
   const RunWatch& watch_;
+  Transcript* transcript_;
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> timerRunning_{false};

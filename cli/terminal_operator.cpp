@@ -93,7 +93,6 @@ bool TerminalOperator::WaitForEnter() {
 
 void TerminalOperator::WaitSeconds(unsigned seconds) {
   const std::string what = "waiting " + std::to_string(seconds) + " s for the PLC to restart";
-  Record("WAIT", std::to_string(seconds) + " s");
   if (stop_.requested()) return;
   display_.ShowActivity(what);
   pollfd wake{stop_.wakeFd(), POLLIN, 0};

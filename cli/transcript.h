@@ -8,6 +8,7 @@
 //   0.020000 RX 06
 //   1.500000 MESSAGE Information: Please REPLUG the USB Cable, ...
 //   1.500100 PROMPT answered by --yes
+//   1.500200 SHOWN waiting 5 s for the PLC to restart
 // and a footer with the final message and the exit status. Block data is kept.
 // Written from the worker, the display and the signal thread: one lock.
 
