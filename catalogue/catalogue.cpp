@@ -72,3 +72,15 @@ const char* SelectedModelName() {
 bool SelectedModelIs(const char* name) {
   return name != nullptr && std::strcmp(SelectedModelName(), name) == 0;
 }
+
+bool ModelNameIn(const char* name, std::initializer_list<const char*> names) {
+  if (name == nullptr) return false;
+  for (const char* member : names) {
+    if (std::strcmp(name, member) == 0) return true;
+  }
+  return false;
+}
+
+bool SelectedModelIn(std::initializer_list<const char*> names) {
+  return ModelNameIn(SelectedModelName(), names);
+}

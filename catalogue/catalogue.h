@@ -3,6 +3,7 @@
 // that most per-model decisions test.
 
 #include <cstdint>
+#include <initializer_list>
 
 inline constexpr int kModelCount = 31;
 inline constexpr int kModelNameSlot = 15;  // 14 characters and the NUL
@@ -32,3 +33,7 @@ bool IsSectorModel(const char* name);
 // test by name.
 const char* SelectedModelName();
 bool SelectedModelIs(const char* name);
+
+// The model lists the Parts name beside the three sets, compared exactly.
+bool ModelNameIn(const char* name, std::initializer_list<const char*> names);
+bool SelectedModelIn(std::initializer_list<const char*> names);

@@ -36,6 +36,7 @@ class ExchangeWatch final : public Link {
   uint32_t Read(uint8_t* buffer, uint32_t count) override;
   void SetTimeouts(const LinkTimeouts& timeouts) override;
   void ApplyLineSettings(LineSettings settings) override { inner_->ApplyLineSettings(settings); }
+  void Purge() override { inner_->Purge(); }
 
  private:
   Link* inner_;

@@ -22,6 +22,7 @@ constexpr Rule kRules[] = {
     {Match::Prefix, "The file size EXCEEDS the MAXIMUM size", ExitStatus::ImageRefused},
     {Match::Exact, msg::kImageBelowSectorMinimum, ExitStatus::ImageRefused},
     {Match::Exact, msg::kImageMissing, ExitStatus::ImageRefused},
+    {Match::Exact, msg::kImageEmpty, ExitStatus::ImageRefused},
 
     {Match::Prefix, "CANNOT open ", ExitStatus::LinkNotOpened},
 
@@ -41,6 +42,7 @@ constexpr Rule kRules[] = {
 
     {Match::Exact, msg::kUpdateFailed, ExitStatus::TransferFailed},
     {Match::Exact, msg::kFlashWriteError, ExitStatus::FlashWriteError},
+    {Match::Exact, msg::kNoBootloader, ExitStatus::NoBootloader},
 };
 
 bool Matches(const Rule& rule, const char* text) {
@@ -75,13 +77,15 @@ const char* ExitStatusHelp() {
          "  1  the run ended with a message plcburn does not know\n"
          "  2  bad command line: unknown option, no single default port, a transcript\n"
          "     path that is a device\n"
-         "  3  the built-in image was refused (too large, too small, missing); nothing sent\n"
+         "  3  the built-in image was refused (too large, too small, empty, missing); nothing sent\n"
          "  4  the link could not be opened (\"CANNOT open ... Port!!!\"); nothing sent\n"
          "  5  the PLC was refused before erasing: no answer, RUN mode, wrong type,\n"
          "     wrong variant or bootloader version\n"
          "  6  the bootloader did not answer the version read, the erase or UPDATE\n"
          "  7  the transfer failed (\"Firmware update is FAILED\")\n"
          "  8  flash write error reported by the PLC\n"
+         "  9  the PLC never restarted into its bootloader (\"PLC DOES NOT enter the\n"
+         "     bootloader, ...\"); nothing erased\n"
          "130  interrupted by Ctrl-C, SIGTERM or SIGHUP; the final message says what\n"
          "     state the PLC was left in\n";
 }

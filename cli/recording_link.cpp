@@ -26,3 +26,8 @@ void RecordingLink::ApplyLineSettings(LineSettings settings) {
   inner_->ApplyLineSettings(settings);
   transcript_->Event("SET", settings == LineSettings::Slow ? "9600 7E1" : "115200 8N1");
 }
+
+void RecordingLink::Purge() {
+  inner_->Purge();
+  transcript_->Event("PURGE", "input");
+}

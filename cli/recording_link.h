@@ -14,6 +14,7 @@ class RecordingLink final : public Link {
   uint32_t Read(uint8_t* buffer, uint32_t count) override;
   void SetTimeouts(const LinkTimeouts& timeouts) override;
   void ApplyLineSettings(LineSettings settings) override;
+  void Purge() override;
 
  private:
   Link* inner_;

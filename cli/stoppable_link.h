@@ -18,6 +18,7 @@ class StoppableLink final : public Link {
   uint32_t Read(uint8_t* buffer, uint32_t count) override;
   void SetTimeouts(const LinkTimeouts& timeouts) override;
   void ApplyLineSettings(LineSettings settings) override { inner_->ApplyLineSettings(settings); }
+  void Purge() override { inner_->Purge(); }
 
   // The longest a stop waits for a read in progress.
   static constexpr uint32_t kSliceMs = 100;

@@ -38,6 +38,13 @@ class Link {
   virtual uint32_t Read(uint8_t* buffer, uint32_t count) = 0;
   virtual void SetTimeouts(const LinkTimeouts& timeouts) = 0;
   virtual void ApplyLineSettings(LineSettings settings) = 0;
+  // Discards the bytes already received and not yet read (tcflush TCIFLUSH,
+  // PurgeComm PURGE_RXCLEAR); bytes still on their way are not touched.
+  virtual void Purge() = 0;
+
+  // Reply bytes that requests written on this link may still draw: kept by the
+  // exchange discipline so that a late reply never answers a later request.
+  uint32_t owedReplyBytes = 0;
 };
 
 // How the worker opens and closes links. A null Link* is the invalid handle.
@@ -63,4 +70,7 @@ inline void LinkSetTimeouts(Link* link, const LinkTimeouts& timeouts) {
 }
 inline void LinkApplyLineSettings(Link* link, LineSettings settings) {
   if (link != nullptr) link->ApplyLineSettings(settings);
+}
+inline void LinkPurge(Link* link) {
+  if (link != nullptr) link->Purge();
 }

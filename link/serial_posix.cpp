@@ -69,6 +69,7 @@ class PosixSerialLink final : public Link {
   uint32_t Read(uint8_t* buffer, uint32_t count) override;
   void SetTimeouts(const LinkTimeouts& timeouts) override { timeouts_ = timeouts; }
   void ApplyLineSettings(LineSettings settings) override;
+  void Purge() override { ::tcflush(fd_, TCIFLUSH); }
 
  private:
   // Reads what is waiting now, up to `count`, without blocking.

@@ -23,6 +23,10 @@ uint32_t Win32HandleLink::Read(uint8_t* buffer, uint32_t count) {
   return read;
 }
 
+// On the USB device handle the call fails; a stale reply then stays for the
+// exchange discipline's count to catch.
+void Win32HandleLink::Purge() { PurgeComm(handle_, PURGE_RXCLEAR); }
+
 void Win32HandleLink::SetTimeouts(const LinkTimeouts& timeouts) {
   COMMTIMEOUTS record{};
   record.ReadIntervalTimeout = timeouts.readInterval;

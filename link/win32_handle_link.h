@@ -18,6 +18,7 @@ class Win32HandleLink final : public Link {
   uint32_t Read(uint8_t* buffer, uint32_t count) override;
   void SetTimeouts(const LinkTimeouts& timeouts) override;
   void ApplyLineSettings(LineSettings settings) override;
+  void Purge() override;
 
   HANDLE Handle() const { return handle_; }
 

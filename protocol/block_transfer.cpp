@@ -6,56 +6,28 @@
 #include "catalogue/shared_state.h"
 #include "link/exchange.h"
 #include "link/link.h"
+#include "protocol/ack_exchange.h"
 #include "protocol/constants.h"
+#include "protocol/image_span.h"
 
 namespace {
 
-constexpr uint8_t kFailed = 16;
 constexpr int32_t kLargeBlock = 256;
 constexpr int32_t kSmallBlock = 128;
 constexpr uint32_t kFrameOverhead = 5;  // STX, s, 255 - s, CRC high, CRC low
-constexpr uint32_t kAckReplyLength = 1;
-
-// The image bytes that go out: a sector model keeps its last sector.
-uint32_t PayloadLength(uint32_t length) {
-  return IsSectorModel(SelectedModelName()) ? length - plc::kSectorSize : length;
-}
-
-enum class BlockOutcome { Acknowledged, Unacknowledged, FlashWriteError };
-
-BlockOutcome SendFrame(Link* link, const uint8_t* frame, uint32_t frameLength) {
-  uint8_t reply[kAckReplyLength] = {};
-  const ExchangeResult result =
-      Exchange(link, frame, frameLength, reply, kAckReplyLength, [&](uint32_t countRead) {
-        if (countRead != kAckReplyLength) return Verdict::BadReply;
-        if (reply[0] == plc::kAck) return Verdict::Accept;
-        // The PLC could not program the block: no further attempt, no EOT.
-        if (reply[0] == plc::kFlashWriteError) return Verdict::Stop;
-        return Verdict::BadReply;
-      });
-  switch (result) {
-    case ExchangeResult::Accepted:
-      return BlockOutcome::Acknowledged;
-    case ExchangeResult::Stopped:
-      return BlockOutcome::FlashWriteError;
-    case ExchangeResult::Failed:
-      break;
-  }
-  return BlockOutcome::Unacknowledged;
-}
 
 }  // namespace
 
 int32_t BlockSize() {
   const char* const name = SelectedModelName();
-  if (SelectedModelIs("TK") || SelectedModelIs("TK-G") || IsAioModel(name) || IsSectorModel(name)) {
+  if (SelectedModelIn({"TK", "TK-G"}) || IsAioModel(name) || IsSectorModel(name)) {
     return kLargeBlock;
   }
   return kSmallBlock;
 }
 
-void FileRead(uint8_t* destination, int32_t count) {
-  if (count <= 0) return;
+int32_t FileRead(uint8_t* destination, int32_t count) {
+  if (count <= 0) return 0;
   const auto wanted = static_cast<size_t>(count);
   size_t available = 0;
   if (fin != nullptr && finEnd != nullptr && finEnd > fin) {
@@ -67,13 +39,13 @@ void FileRead(uint8_t* destination, int32_t count) {
     fin += copied;
   }
   std::memset(destination + copied, 0, wanted - copied);
+  return static_cast<int32_t>(copied);
 }
 
 uint8_t SendFW(Link* link) {
   const uint32_t length = fileLength;
-  // A sector model's image shorter than its kept last sector has nothing to send
-  // and no block count: refuse it before a single byte goes out.
-  if (IsSectorModel(SelectedModelName()) && length < plc::kSectorSize) return kFailed;
+  // Nothing to send is no update: refused before a single byte goes out.
+  if (length < ImageMinimumFor(SelectedModelName())) return kBootloaderFailed;
 
   LinkSetTimeouts(link, CommandTimeouts(plc::kReadConstantMs));
   const int32_t blockSize = BlockSize();
@@ -94,24 +66,25 @@ uint8_t SendFW(Link* link) {
     frame[0] = plc::kStx;
     frame[1] = sequence;
     frame[2] = static_cast<uint8_t>(255 - sequence);
-    if (block >= blockCount - 1 && remainder != 0) {
-      FileRead(data, remainder);
-      std::memset(data + remainder, plc::kBlockFill, static_cast<size_t>(blockSize - remainder));
-    } else {
-      FileRead(data, blockSize);
+    const int32_t wanted = block >= blockCount - 1 && remainder != 0 ? remainder : blockSize;
+    // A length beyond the image's end would send zeros the image does not
+    // hold: the transfer fails rather than end in a false success.
+    if (FileRead(data, wanted) != wanted) return kBootloaderFailed;
+    if (wanted < blockSize) {
+      std::memset(data + wanted, plc::kBlockFill, static_cast<size_t>(blockSize - wanted));
     }
     const int crc = CRC(data, blockSize);
     data[blockSize] = static_cast<uint8_t>((crc >> 8) & 0xFF);
     data[blockSize + 1] = static_cast<uint8_t>(crc & 0xFF);
 
     errCounter = 0;
-    switch (SendFrame(link, frame, frameLength)) {
-      case BlockOutcome::Acknowledged:
+    switch (ExchangeForAck(link, frame, frameLength, AckOptions{.flashErrorStops = true})) {
+      case ExchangeResult::Accepted:
         break;
-      case BlockOutcome::FlashWriteError:
+      case ExchangeResult::Stopped:
         return plc::kFlashWriteError;
-      case BlockOutcome::Unacknowledged:
-        return kFailed;
+      case ExchangeResult::Failed:
+        return kBootloaderFailed;
     }
     ++sequence;
     ++acknowledged;
@@ -119,15 +92,8 @@ uint8_t SendFW(Link* link) {
   }
 
   errCounter = 0;
-  const uint8_t eot[] = {plc::kEot};
-  uint8_t reply[kAckReplyLength] = {};
   // Only ACK ends the transfer; a 0x16 to EOT is an ordinary bad reply.
-  const ExchangeResult result =
-      Exchange(link, eot, 1, reply, kAckReplyLength, [&](uint32_t countRead) {
-        return countRead == kAckReplyLength && reply[0] == plc::kAck ? Verdict::Accept
-                                                                     : Verdict::BadReply;
-      });
-  if (result != ExchangeResult::Accepted) return kFailed;
+  if (!SendEot(link)) return kBootloaderFailed;
   progress = 100;
   errCounter = 0;
   return 0;

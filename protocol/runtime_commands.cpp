@@ -90,7 +90,7 @@ unsigned ReadRegister(Link* link, const Request& request) {
 // For these three models a missing or partial answer to the ERASE request
 // counts as acceptance: their firmware may restart before it has answered.
 bool RestartsSilentlyOnErase() {
-  return SelectedModelIs("PM7-D-V2") || SelectedModelIs("PM7-D-V4") || SelectedModelIs("PN7-MOB");
+  return SelectedModelIn({"PM7-D-V2", "PM7-D-V4", "PN7-MOB"});
 }
 
 }  // namespace
@@ -178,7 +178,7 @@ unsigned SendErase_A(Link* link) {
         if (countRead != kStatusReplyLength) {
           if (!RestartsSilentlyOnErase()) return Verdict::BadReply;
           errCounter = 0;
-          return Verdict::Accept;
+          return Verdict::AcceptUnanswered;
         }
         if (CheckLRC(reply + 1, kStatusHexCount) != 0 || reply[kByte4] != plc::kAck) {
           return Verdict::BadReply;

@@ -1,46 +1,45 @@
 # What a built-in image must satisfy: its file name starts with a catalogue
 # model and "_" (the prefix presets the model), and the model takes its length.
-# Mirrors the catalogue and the worker's image-limit table.
+# The rules are the program's own: a small tool built for the build host from
+# the catalogue, the preset and the image limits answers for the build.
 
-set(PLCBURN_CATALOGUE_MODELS
-  PM7-PN7-V2 RU7 RV7 RC7 PM7-D-V2 TK PL8 30PN7-AIO RV-V3 QLT-PM7-V2 TK-G RC7-G
-  KQ300 PM-PN-PL7 PN7-MOB RC28 PM7-F KQ200 KQ200-AIO TK26 PM8-PN8 HVC-W KQ100 PN8-AIO
-  PM7-PN7-V4 RV-V4 QLT-PM7-V4 PM8-BUNDLE PM7-D-V4 RW8RV8 RV8-AIO)
+set(PLCBURN_IMAGE_RULE_SOURCES
+  ${PROJECT_SOURCE_DIR}/resources/image_rule_check.cpp
+  ${PROJECT_SOURCE_DIR}/catalogue/catalogue.cpp
+  ${PROJECT_SOURCE_DIR}/catalogue/shared_state.cpp
+  ${PROJECT_SOURCE_DIR}/update/preset.cpp
+  ${PROJECT_SOURCE_DIR}/update/image_limit.cpp
+  ${PROJECT_SOURCE_DIR}/protocol/image_span.cpp)
+
+# Builds the tool once per configure, with the host's compiler also when the
+# target is Windows.
+function(plcburn_build_image_rule_check)
+  if(CMAKE_CROSSCOMPILING)
+    find_program(PLCBURN_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
+    set(cxx ${PLCBURN_HOST_CXX})
+  else()
+    set(cxx ${CMAKE_CXX_COMPILER})
+  endif()
+  set(tool ${CMAKE_BINARY_DIR}/image_rule_check)
+  execute_process(
+    COMMAND ${cxx} -std=c++20 -O1 -I${PROJECT_SOURCE_DIR} ${PLCBURN_IMAGE_RULE_SOURCES} -o ${tool}
+    RESULT_VARIABLE built OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT built EQUAL 0)
+    message(FATAL_ERROR "Cannot build the image rule check with ${cxx}:\n${output}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PLCBURN_IMAGE_RULE_SOURCES})
+  set(PLCBURN_IMAGE_RULE_CHECK ${tool} CACHE INTERNAL "the image rule check for the build host")
+endfunction()
 
 # Fails the configure step when `name` and `length` do not make a usable image.
 function(plcburn_check_image name length)
-  string(FIND "${name}" "_" underscore)
-  if(underscore LESS 1)
-    message(FATAL_ERROR "Firmware image '${name}': the file name must start with a model name and '_' "
-                        "(e.g. KQ200_v1.12.10_20220613_01.bin)")
+  if(NOT PLCBURN_IMAGE_RULE_CHECK)
+    plcburn_build_image_rule_check()
   endif()
-  string(SUBSTRING "${name}" 0 ${underscore} model)
-  if(NOT model IN_LIST PLCBURN_CATALOGUE_MODELS)
-    message(FATAL_ERROR "Firmware image '${name}': '${model}' is not a known PLC model; "
-                        "known models: ${PLCBURN_CATALOGUE_MODELS}")
-  endif()
-
-  set(minimum 0)
-  if(model MATCHES "^(PM7-D-V2|PM7-D-V4|PN7-MOB|RC28)$")
-    set(maximum 524288)
-  elseif(model MATCHES "^(PM7-F|TK26)$")
-    set(maximum 917504)
-  elseif(model STREQUAL "30PN7-AIO")
-    set(maximum 12288)
-  elseif(model MATCHES "^(KQ200-AIO|PN8-AIO|RV8-AIO)$")
-    set(maximum 40960)
-  elseif(model MATCHES "^(KQ300|KQ200|PM8-PN8|PM8-BUNDLE|HVC-W|KQ100|RW8RV8)$")
-    set(maximum 2076672)
-    set(minimum 4096)  # a sector model keeps its last 4096 bytes
-  else()
-    set(maximum 493568)
-  endif()
-  if(length GREATER maximum)
-    message(FATAL_ERROR "Firmware image '${name}': ${length} bytes is more than ${model} accepts "
-                        "(${maximum} bytes)")
-  endif()
-  if(length LESS minimum)
-    message(FATAL_ERROR "Firmware image '${name}': ${length} bytes is less than ${model} needs "
-                        "(${minimum} bytes)")
+  execute_process(COMMAND ${PLCBURN_IMAGE_RULE_CHECK} "${name}" ${length}
+                  RESULT_VARIABLE accepted OUTPUT_VARIABLE answer ERROR_VARIABLE answer
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT accepted EQUAL 0)
+    message(FATAL_ERROR "Firmware image '${name}' (${length} bytes): ${answer}")
   endif()
 endfunction()

@@ -54,6 +54,21 @@ std::optional<uint32_t> ParseNumber(const std::string& text) {
   return static_cast<uint32_t>(value);
 }
 
+// The keys that mean something for a fault of `kind` on `request`; a plan that
+// sets any other is a mistake in the test, not a fault the PLC can commit.
+bool KeyApplies(const std::string& key, FaultKind kind, Request request) {
+  if (key == "kind" || key == "req") return true;
+  if (key == "after") return kind == FaultKind::PullCable;
+  if (kind == FaultKind::PullCable) return false;
+  if (key == "attempt" || key == "count") return true;
+  if (key == "index") return request == Request::Block || request == Request::BootErase;
+  if (key == "b5" || key == "b6") return kind == FaultKind::Refusal;
+  if (key == "id") return kind == FaultKind::WrongId;
+  if (key == "length") return kind == FaultKind::ShortReply;
+  if (key == "delay") return kind == FaultKind::LateReply;
+  return false;
+}
+
 }  // namespace
 
 bool Fault::Hits(Request r, uint32_t attemptNo, uint32_t indexNo) const {
@@ -151,15 +166,17 @@ std::optional<FaultKind> FaultKindFromName(const std::string& name) {
   return std::nullopt;
 }
 
-std::optional<Fault> ParseFault(const std::string& text) {
+std::optional<Fault> ParseFault(const std::string& text, std::string* why) {
   Fault f;
   bool haveKind = false;
+  std::vector<std::string> keys;
   std::stringstream items(text);
   std::string item;
   while (std::getline(items, item, ',')) {
     const size_t eq = item.find('=');
     if (eq == std::string::npos) return std::nullopt;
     const std::string key = item.substr(0, eq);
+    keys.push_back(key);
     const std::string value = item.substr(eq + 1);
     if (key == "kind") {
       const auto k = FaultKindFromName(value);
@@ -199,15 +216,34 @@ std::optional<Fault> ParseFault(const std::string& text) {
     }
   }
   if (!haveKind) return std::nullopt;
+  for (const std::string& key : keys) {
+    if (!KeyApplies(key, f.kind, f.request)) {
+      if (why != nullptr) {
+        *why = key == "index" && f.kind != FaultKind::PullCable
+                   ? "index applies only to req=block and req=boot-erase"
+                   : key + " does not apply to kind=" + FaultKindName(f.kind);
+      }
+      return std::nullopt;
+    }
+  }
   return f;
 }
 
 std::string DescribeFault(const Fault& f) {
   std::ostringstream out;
-  out << "kind=" << FaultKindName(f.kind) << ",req=" << RequestName(f.request)
-      << ",attempt=" << f.attempt << ",count=" << f.attempts << ",index=" << f.index
-      << ",b5=" << unsigned{f.byte5} << ",b6=" << unsigned{f.byte6} << ",id=" << f.id
-      << ",length=" << f.length << ",delay=" << f.delayMs << ",after=" << f.afterBytes;
+  out << "kind=" << FaultKindName(f.kind) << ",req=" << RequestName(f.request);
+  auto put = [&](const char* key, uint32_t value) {
+    if (KeyApplies(key, f.kind, f.request)) out << ',' << key << '=' << value;
+  };
+  put("attempt", f.attempt);
+  put("count", f.attempts);
+  put("index", f.index);
+  put("b5", f.byte5);
+  put("b6", f.byte6);
+  put("id", f.id);
+  put("length", f.length);
+  put("delay", f.delayMs);
+  put("after", f.afterBytes);
   return out.str();
 }
 

@@ -45,6 +45,9 @@ struct PlcConfig {
   // PM7-D-V2, PM7-D-V4 and PN7-MOB: true, they restart on the erase request
   // itself and never answer it; false, they ACK it and wait for the follow-up.
   bool silentEraseRestart = true;
+  // A running firmware that takes the restart request and goes on running: no
+  // bootloader ever answers, whatever the tool or the operator does.
+  bool neverRestarts = false;
   bool checkLineSpeed = true;      // COM models lose bytes sent at the wrong speed
   bool checkErasedRegion = true;   // a block beyond the erased flash gets 0x16
   uint32_t replyLatencyUs = 500;   // request heard to first reply character

@@ -137,9 +137,10 @@ int main(int argc, char** argv) {
   }
   const auto& c = plc.Counters();
   std::fprintf(stderr,
-               "plcsim: %s, %u ERASE, %u blocks accepted, %u rejected, %zu bytes received%s\n",
-               plc.ImageComplete() ? "image complete" : "no complete image", c.erases,
-               c.blocksAccepted, c.blocksRejected, plc.ReceivedImage().size(),
+               "plcsim: %s, %u restart requests, %u ERASE, %u blocks accepted, %u rejected, "
+               "%zu bytes received%s\n",
+               plc.ImageComplete() ? "image complete" : "no complete image", c.eraseRequests,
+               c.erases, c.blocksAccepted, c.blocksRejected, plc.ReceivedImage().size(),
                stopRequested != 0 ? " (stopped)" : "");
   if (!plc.ImageComplete()) return 1;
   if (!options->expectPath.empty() && !plc.HoldsImage(expected.data(), expected.size())) {

@@ -18,37 +18,6 @@ bool Number(const std::string& text, unsigned long max, unsigned long& value) {
   return end != nullptr && *end == '\0' && value <= max;
 }
 
-// The keys of a --fault text that its kind ignores, or its index given for a
-// request without one: refused, so that a typo never quietly tests something
-// else. Empty when every key applies.
-std::string FaultMisfit(const std::string& text, const Fault& fault) {
-  const bool pull = fault.kind == FaultKind::PullCable;
-  const auto applies = [&](const std::string& key) {
-    if (key == "kind") return true;
-    if (key == "req" || key == "attempt" || key == "count") return !pull;
-    if (key == "index") {
-      return !pull && (fault.request == Request::Block || fault.request == Request::BootErase);
-    }
-    if (key == "after") return pull;
-    if (key == "b5" || key == "b6") return fault.kind == FaultKind::Refusal;
-    if (key == "id") return fault.kind == FaultKind::WrongId;
-    if (key == "length") return fault.kind == FaultKind::ShortReply;
-    if (key == "delay") return fault.kind == FaultKind::LateReply;
-    return false;
-  };
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    const std::string key = text.substr(start, text.find('=', start) - start);
-    if (!applies(key)) {
-      return key == "index" && !pull ? "index applies only to req=block and req=boot-erase"
-                                     : key + " does not apply to kind=" + FaultKindName(fault.kind);
-    }
-    start = comma + 1;
-  }
-  return "";
-}
-
 std::string ModelNames() {
   std::string names;
   for (const auto& name : plcList) names += std::string(" ") + name;
@@ -81,6 +50,10 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
     }
     if (arg == "--erase-ack") {
       o.plc.silentEraseRestart = false;
+      continue;
+    }
+    if (arg == "--never-restart") {
+      o.plc.neverRestarts = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -146,13 +119,10 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
       if (!number(600000)) return std::nullopt;
       o.plc.restartDelayMs = static_cast<uint32_t>(n);
     } else if (arg == "--fault") {
-      const auto fault = ParseFault(value);
+      std::string why;
+      const auto fault = ParseFault(value, &why);
       if (!fault) {
-        error = "bad fault: " + value;
-        return std::nullopt;
-      }
-      if (const std::string misfit = FaultMisfit(value, *fault); !misfit.empty()) {
-        error = "bad fault: " + value + ": " + misfit;
+        error = "bad fault: " + value + (why.empty() ? "" : ": " + why);
         return std::nullopt;
       }
       o.plc.faults.faults.push_back(*fault);
@@ -227,6 +197,8 @@ The PLC:
   --erase-ack           PM7-D-V2, PM7-D-V4, PN7-MOB: acknowledge the erase request
                         and wait for the follow-up (default: restart at once,
                         without a reply)
+  --never-restart       the running firmware takes the restart request (ACK, and
+                        the follow-up) but keeps running: no bootloader answers
   --strict-line         read the terminal's line settings and drop bytes sent at
                         the wrong ones (9600 7E1 before "UPDATE", 115200 8N1 after),
                         as a COM PLC's UART would
@@ -248,11 +220,15 @@ Faults (repeatable; numbers may be given in hex as 0x..):
       req=block or req=boot-erase
       b5,b6: refusal details (default 2,1); id: the wrong identifier;
       length: characters of a short reply (default all but one);
-      delay: extra delay of a late reply in ms (default 3500);
+      delay: extra delay of a late reply in ms (default 3500), for any request:
+      the tool reads for 3000 ms, so the reply lands in a later read;
       after: for pull, the tool's bytes that still get through; then the
       terminal goes away (the tool's reads and writes fail); pull takes
       only after
-      A key that does not apply to the kind is refused.
+      A key that the kind does not use (delay without late, index without
+      block or boot-erase, ...) is refused.
+  The bootloader acknowledges the final EOT whatever blocks it holds, as a
+  permissive one does: only --expect tells whether the image is whole.
   --random-faults SEED  add a plan drawn from SEED
 
 Output and end:

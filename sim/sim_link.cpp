@@ -57,6 +57,16 @@ uint32_t SimLink::Read(uint8_t* buffer, uint32_t count) {
   return static_cast<uint32_t>(plc_.Take(buffer, count, until));
 }
 
+void SimLink::Purge() {
+  ++purges_;
+  if (closed_) return;
+  const uint64_t now = clock_.NowMicros();
+  plc_.Advance(now);
+  uint8_t sink[64];
+  while (plc_.Take(sink, sizeof sink, now) > 0) {
+  }
+}
+
 void SimLink::SetTimeouts(const LinkTimeouts& timeouts) {
   timeoutCalls_.push_back(timeouts);
   timeouts_ = timeouts;

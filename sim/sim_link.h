@@ -25,6 +25,7 @@ class SimLink : public Link {
   uint32_t Read(uint8_t* buffer, uint32_t count) override;
   void SetTimeouts(const LinkTimeouts& timeouts) override;
   void ApplyLineSettings(LineSettings settings) override;
+  void Purge() override;
 
   // A closed link transfers nothing, as a stale handle would.
   void MarkClosed() { closed_ = true; }
@@ -37,6 +38,7 @@ class SimLink : public Link {
   const std::vector<LinkTimeouts>& TimeoutCalls() const { return timeoutCalls_; }
   uint32_t Writes() const { return writes_; }
   uint32_t Reads() const { return reads_; }
+  uint32_t Purges() const { return purges_; }
   uint64_t BytesWritten() const { return bytesWritten_; }
 
  private:
@@ -56,6 +58,7 @@ class SimLink : public Link {
   std::vector<LinkTimeouts> timeoutCalls_;
   uint32_t writes_ = 0;
   uint32_t reads_ = 0;
+  uint32_t purges_ = 0;
   uint64_t bytesWritten_ = 0;
 };
 

@@ -253,9 +253,13 @@ bool SimulatedPlc::HasEvent(const std::string& what) const {
 }
 
 void SimulatedPlc::BeginRestart(uint64_t atUs) {
-  ++counters_.restarts;
   eraseArmed_ = false;
   ResetParsers();
+  if (config_.neverRestarts) {
+    Event(atUs, "restart request ignored");
+    return;
+  }
+  ++counters_.restarts;
   if (rules_.restart == RestartKind::ByItself) {
     state_ = PlcState::Restarting;
     restartAtUs_ = atUs + uint64_t{config_.restartDelayMs} * 1000;

@@ -15,6 +15,7 @@ inline constexpr const char* kCaptionSuccessPlain = "INFORMATION";
 inline constexpr const char* kImageMissing = "The firmware image is MISSING";
 inline constexpr const char* kImageBelowSectorMinimum =
     "The file size is BELOW the MINIMUM size (4 * 1024)";
+inline constexpr const char* kImageEmpty = "The firmware image is EMPTY";
 
 // Reconnect prompts after the stage-1 erase command.
 inline constexpr const char* kReplugPrompt =
@@ -23,6 +24,10 @@ inline constexpr const char* kPowerCyclePrompt =
     "Please POWER OFF=>ON the PLC, and then press OK to continue";
 
 inline constexpr const char* kPlcTypeWrong = "PLC type is WRONG";
+
+// The running firmware still answers after every restart request.
+inline constexpr const char* kNoBootloader =
+    "PLC DOES NOT enter the bootloader, RE-POWER PLC and update FW again";
 
 // Stage 2.
 inline constexpr const char* kNoVersionReply = "PLC DOES NOT respond to the version read";

@@ -12,6 +12,12 @@
 
 namespace {
 
+// A PLC that is slow to restart, or an operator who replugged too early, costs
+// one more pass; the third request in a row that leaves the firmware running
+// is no longer chance. Prompted models are bounded too: plcburn --yes and a
+// console without a terminal answer every prompt at once.
+constexpr unsigned kRestartRequestLimit = 3;
+
 void Fail(UpdateRun& run, const char* text) {
   run.ui->StopElapsedTimer();
   run.ui->ShowMessage(text, msg::kCaptionError, MessageIcon::Error);
@@ -31,8 +37,8 @@ bool AnyCheckFailed(const UpdateRun& run) {
 }
 
 void RunFirmwareStage(UpdateRun& run) {
-  run.result = static_cast<uint8_t>(CheckID_A(hSerial));
-  if (run.result != 0) return Fail(run, CheckIdFailureMessage(run.result));
+  const auto idResult = static_cast<uint8_t>(CheckID_A(hSerial));
+  if (idResult != 0) return Fail(run, CheckIdFailureMessage(idResult));
 
   if (InVersionReadSet(selectedPLCID)) {
     KQ_fu_version = static_cast<uint8_t>(read_fu_version_A());
@@ -46,30 +52,27 @@ void RunFirmwareStage(UpdateRun& run) {
   }
   if (AnyCheckFailed(run)) return;
 
-  run.result = static_cast<uint8_t>(SendErase_A(hSerial));
-  if (run.result != 0) return Fail(run, EraseFailureMessage(run.result));
+  const auto eraseResult = static_cast<uint8_t>(SendErase_A(hSerial));
+  if (eraseResult != 0) return Fail(run, EraseFailureMessage(eraseResult));
 
   run.endFlag = false;
+  ++run.restartRequests;
   ReconnectAfterErase(*run.ui, *run.links);
 }
 
 void RunBootloaderStage(UpdateRun& run) {
-  run.result = CheckID_B(hSerial);
-  if (run.result != 0) return Fail(run, msg::kPlcTypeWrong);
+  if (CheckID_B(hSerial) != 0) return Fail(run, msg::kPlcTypeWrong);
 
   if (InVersionReadSet(selectedPLCID)) {
-    run.result = read_fu_version_B();
-    if (run.result != 0) return Fail(run, msg::kNoVersionReply);
+    if (read_fu_version_B() != 0) return Fail(run, msg::kNoVersionReply);
     if (const char* refusal = VersionGateRefusal(KQ_fu_version)) return RefuseByGate(run, refusal);
   }
 
-  run.result = SendErase_B(hSerial);
-  if (run.result != 0) return Fail(run, msg::kNoEraseReply);
-  run.result = SendUpdate(hSerial);
-  if (run.result != 0) return Fail(run, msg::kNoUpdateReply);
+  if (SendErase_B(hSerial) != 0) return Fail(run, msg::kNoEraseReply);
+  if (SendUpdate(hSerial) != 0) return Fail(run, msg::kNoUpdateReply);
 
-  run.result = SendFW(hSerial);
-  const FinalMessage final = TransferResultMessage(run.result, IsUsbModel(SelectedModelName()));
+  const uint8_t transferResult = SendFW(hSerial);
+  const FinalMessage final = TransferResultMessage(transferResult, IsUsbModel(SelectedModelName()));
   run.ui->StopElapsedTimer();
   run.ui->ShowMessage(final.text, final.caption,
                       final.isError ? MessageIcon::Error : MessageIcon::Information);
@@ -79,8 +82,13 @@ void RunBootloaderStage(UpdateRun& run) {
 
 void RunStagePass(UpdateRun& run) {
   DummyComm(hSerial);
-  run.result = static_cast<uint8_t>(ConfirmComm(hSerial));
-  if (run.result == plc::kReplyKindFirmware) return RunFirmwareStage(run);
-  if (run.result == plc::kReplyKindBootloader) return RunBootloaderStage(run);
-  Fail(run, HandshakeFailureMessage(run.result));
+  const auto kind = static_cast<uint8_t>(ConfirmComm(hSerial));
+  if (kind == plc::kReplyKindFirmware) {
+    // The running firmware took every restart request and still answers: a
+    // further request would loop for ever, on prompts or silently.
+    if (run.restartRequests >= kRestartRequestLimit) return Fail(run, msg::kNoBootloader);
+    return RunFirmwareStage(run);
+  }
+  if (kind == plc::kReplyKindBootloader) return RunBootloaderStage(run);
+  Fail(run, HandshakeFailureMessage(kind));
 }

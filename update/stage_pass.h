@@ -16,7 +16,8 @@ struct UpdateRun {
   // clears it, so every other outcome ends the run after that pass.
   bool endFlag = true;
   bool checkFailed[kCheckGroupCount] = {};
-  uint8_t result = 0;  // the last command's code
+  // Passes that ended in the reconnect; each found the running firmware.
+  unsigned restartRequests = 0;
 };
 
 // Runs one pass on hSerial. Every way out but the reconnect has shown the run's

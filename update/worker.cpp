@@ -78,8 +78,6 @@ unsigned StartBurn(void* param) {
   ui.EnableStartControl(false);
   if (!loaded) return EndBeforeLink(ui, msg::kImageMissing);
 
-  // The length is taken once here: the erase count and the block count of
-  // this run both follow from it.
   const char* model = SelectedModelName();
   if (const char* refusal = ImageSizeRefusal(model, fileLength)) {
     return EndBeforeLink(ui, refusal);

@@ -75,9 +75,11 @@ TEST_F(ExchangeTest, RetriesAndCountsAsTheDisciplineSays) {
       {"five bad replies, then a good one",
        [](ScriptedLink& l) { l.AnswerTimes(5, Text("NO!")).Answer(Text("OK!")); },
        ExchangeResult::Accepted, 6, 6, 5, 5, 0},
-      {"late reply consumed by the next read",
+      // The late reply answers the copy; the copy's own reply, never coming,
+      // is waited for one read constant.
+      {"late reply taken by the retry's read",
        [](ScriptedLink& l) { l.Answer(Text("OK!"), 3500).Silence(); }, ExchangeResult::Accepted, 2,
-       2, 1, 1, 3500},
+       3, 1, 1, 6500},
       {"a stop verdict ends it uncounted",
        [](ScriptedLink& l) { l.Answer(Text("NO!")).Answer(Text("XXX")); }, ExchangeResult::Stopped,
        2, 2, 1, 1, 0},
@@ -120,6 +122,124 @@ TEST_F(ExchangeTest, ClearsTheReplyBeforeEveryReadOnlyWhenAsked) {
     EXPECT_EQ(run.reply[0], 'N');
     EXPECT_EQ(run.reply[1], clear ? 0 : 'O');
   }
+}
+
+// A reply that belongs to an earlier attempt never answers a later request.
+// Two exchanges back to back, as two blocks are; the second must read its own
+// reply whatever the timing of the first's.
+struct LateCase {
+  const char* name;
+  std::function<void(ScriptedLink&)> script;  // the first exchange's writes, then the second's
+  uint64_t addedMs;   // virtual time beyond the first exchange's accepting read
+  size_t collectReads;
+};
+
+Outcome RunExchangeOn(ScriptedLink& link, const char* request, const char* accepted) {
+  const Bytes bytes = Text(request);
+  Outcome run{ExchangeResult::Failed, {}};
+  run.result = Exchange(&link, bytes.data(), static_cast<uint32_t>(bytes.size()), run.reply,
+                        kReplyLength, [&](uint32_t countRead) {
+                          return countRead == kReplyLength &&
+                                         Bytes(run.reply, run.reply + kReplyLength) == Text(accepted)
+                                     ? Verdict::Accept
+                                     : Verdict::BadReply;
+                        });
+  return run;
+}
+
+TEST_F(ExchangeTest, AReplyOwedByAnEarlierAttemptNeverAnswersTheNextExchange) {
+  // The PLC answers every request with the same "OK!" (as the bootloader's
+  // ACK): only the count of replies tells which request one belongs to. The
+  // second exchange's reply is "OK!" too, and its PLC answers it after 100 ms;
+  // a stale "OK!" still queued would be read at once instead.
+  const LateCase cases[] = {
+      {"late, then the copy answered at once",
+       [](ScriptedLink& l) { l.Answer(Text("OK!"), 3500).Answer(Text("OK!")); }, 0, 1},
+      {"late, the copy never answered", [](ScriptedLink& l) { l.Answer(Text("OK!"), 3500).Silence(); },
+       3000, 1},
+      {"later than the retry's read, the third copy answered",
+       [](ScriptedLink& l) { l.Answer(Text("OK!"), 6500).Silence().Answer(Text("OK!")); }, 3000,
+       2},
+      {"late, the copy answered late too",
+       [](ScriptedLink& l) { l.Answer(Text("OK!"), 3500).Answer(Text("OK!"), 3500); }, 3000, 1},
+  };
+  for (const LateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ScriptedLink link;
+    link.SetTimeouts(CommandTimeouts(3000));
+    c.script(link);
+    link.Answer(Text("OK!"), 100);  // the second exchange
+    EXPECT_EQ(RunExchangeOn(link, "ONE", "OK!").result, ExchangeResult::Accepted);
+    const size_t attemptReads = link.WriteLog().size();
+    const uint64_t acceptedAt = link.ReadLog()[attemptReads - 1].endMicros;
+    EXPECT_LE(link.NowMicros() - acceptedAt, c.addedMs * 1000 + 1000);
+    EXPECT_GE(link.NowMicros() - acceptedAt, c.addedMs * 1000);
+    EXPECT_EQ(link.ReadLog().size() - attemptReads, c.collectReads);
+
+    const uint64_t secondStart = link.NowMillis();
+    EXPECT_EQ(RunExchangeOn(link, "TWO", "OK!").result, ExchangeResult::Accepted);
+    EXPECT_EQ(link.NowMillis() - secondStart, 100u) << "read a stale reply";
+    EXPECT_EQ(link.QueuedBytes(), 0u);
+  }
+}
+
+TEST_F(ExchangeTest, ACleanAnswerAddsNoCallAndNoWait) {
+  ScriptedLink link;
+  link.SetTimeouts(CommandTimeouts(3000));
+  link.Answer(Text("OK!"), 20).Answer(Text("OK!"), 20);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(RunExchangeOn(link, "REQ", "OK!").result, ExchangeResult::Accepted);
+  EXPECT_EQ(link.NowMillis(), 40u);
+  EXPECT_TRUE(link.PurgeLog().empty());
+  EXPECT_EQ(link.ReadLog().size(), 2u);
+  EXPECT_EQ(link.owedReplyBytes, 0u);
+}
+
+TEST_F(ExchangeTest, ARetryDiscardsWhatIsQueuedBeforeItWrites) {
+  ScriptedLink link;
+  link.SetTimeouts(CommandTimeouts(3000));
+  // A bad reply with noise after it: the noise must not start the next read.
+  link.Answer(Text("NO!??")).Answer(Text("OK!"));
+  EXPECT_EQ(RunExchangeOn(link, "REQ", "OK!").result, ExchangeResult::Accepted);
+  ASSERT_EQ(link.PurgeLog().size(), 1u);
+  EXPECT_EQ(link.PurgeLog()[0].discarded, Text("??"));
+  ASSERT_EQ(link.Calls().size(), 6u);  // time-outs, write, read, purge, write, read
+  EXPECT_EQ(link.Calls()[3].kind, plctest::LinkCallKind::Purge);  // before the second write
+  EXPECT_EQ(link.Calls()[4].kind, plctest::LinkCallKind::Write);
+}
+
+TEST_F(ExchangeTest, ARestartTakenAsTheAnswerOwesNothing) {
+  ScriptedLink link;
+  link.SetTimeouts(CommandTimeouts(3000));
+  link.Answer(Text("NO!")).Answer(Text("O"));  // cut short by the restart
+  uint8_t reply[kReplyLength] = {};
+  const Bytes request = Text("REQ");
+  const ExchangeResult result =
+      Exchange(&link, request.data(), 3, reply, kReplyLength, [&](uint32_t countRead) {
+        return countRead == kReplyLength ? Verdict::BadReply : Verdict::AcceptUnanswered;
+      });
+  EXPECT_EQ(result, ExchangeResult::Accepted);
+  EXPECT_EQ(link.ReadLog().size(), 2u);  // no wait for the rest of a reply that will not come
+  EXPECT_EQ(link.owedReplyBytes, 0u);
+}
+
+TEST_F(ExchangeTest, AFailedExchangeLeavesItsDebtToTheNextOne) {
+  ScriptedLink link;
+  link.SetTimeouts(CommandTimeouts(3000));
+  link.Silence(6);
+  EXPECT_EQ(RunExchangeOn(link, "ONE", "OK!").result, ExchangeResult::Failed);
+  // Nothing more is waited for when nothing follows.
+  EXPECT_EQ(link.NowMillis(), 18000u);
+  EXPECT_EQ(link.ReadLog().size(), 6u);
+  EXPECT_EQ(link.owedReplyBytes, 18u);
+  // The sixth request's reply comes late, the next exchange is answered at
+  // once: it writes only once a read constant has passed with nothing more.
+  link.Arrive(Text("OK!"), 500);
+  link.Answer(Text("OK!"), 10);
+  EXPECT_EQ(RunExchangeOn(link, "TWO", "OK!").result, ExchangeResult::Accepted);
+  EXPECT_EQ(link.WriteLog().back().atMicros, (18000u + 3000u + 3000u) * 1000u);
+  EXPECT_EQ(link.QueuedBytes(), 0u);
+  EXPECT_EQ(link.owedReplyBytes, 0u);
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ TEST(ExitStatus, EachKindOfEndHasItsOwnStatus) {
       {msg::kNoUpdateReply, "ERROR", ExitStatus::BootloaderSilent},
       {msg::kUpdateFailed, "ERROR", ExitStatus::TransferFailed},
       {msg::kFlashWriteError, "ERROR", ExitStatus::FlashWriteError},
+      {msg::kNoBootloader, "ERROR", ExitStatus::NoBootloader},
+      {msg::kImageEmpty, "ERROR", ExitStatus::ImageRefused},
       // Near misses of the success texts are no success.
       {"Firmware update is SUCCESSFUL ", "INFORMATION", ExitStatus::UnknownEnd},
       {msg::kSuccess, "ERROR", ExitStatus::UnknownEnd},

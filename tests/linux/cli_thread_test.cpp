@@ -77,6 +77,7 @@ class AckLink final : public Link {
   }
   void SetTimeouts(const LinkTimeouts&) override {}
   void ApplyLineSettings(LineSettings) override {}
+  void Purge() override {}
 };
 
 TEST(SharedOutput, WorkerDisplayAndSignalThreadWriteTogether) {

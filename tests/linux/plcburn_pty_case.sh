@@ -170,6 +170,42 @@ case "$case" in
     stop_sim
     grep -q "2 blocks accepted" "$work/sim.err" || fail "plcsim did not stop at the third block"
     ;;
+  late-ack)
+    # Block 5 acknowledged 3500 ms late (after plcburn's 3000 ms read), the
+    # last block (512: sequence number 0) lost on the line every time; the
+    # bootloader acknowledges EOT whatever it holds. The late ACK must not
+    # answer the copy of block 5 and shift every later one: the last block fails.
+    start_sim --fault kind=late,req=block,index=4,delay=3500 \
+              --fault kind=noreply,req=block,index=511,count=6
+    run_burn --port "$work/tty" --yes --transcript "$work/burn.txt"
+    expect_burn 7 "ERROR: Firmware update is FAILED"
+    stop_sim
+    grep -q ", 511 blocks accepted" "$work/sim.err" || fail "plcsim does not hold blocks 1 to 511"
+    # Sequence number 0: block 256 once, block 512 six times.
+    [ "$(grep -c " TX 02 00 FF " "$work/burn.txt")" -eq 7 ] || fail "the last block not sent six times"
+    # The erase sequence's EOT comes before the first block; none may follow it.
+    ! awk '/ TX 02 01 FE/ { blocks = 1 } blocks && / TX 04$/' "$work/burn.txt" | grep -q . ||
+      fail "EOT sent after a failed block"
+    ;;
+  late-ack-recovered)
+    # The same late ACK, block 40 lost once: a true success.
+    start_sim --expect "$image" --exit-after-update \
+              --fault kind=late,req=block,index=4,delay=3500 --fault kind=noreply,req=block,index=511
+    run_burn --port "$work/tty" --yes
+    set +e; wait "$sim_pid"; sim_rc=$?; set -e
+    sim_pid=""
+    [ "$sim_rc" -eq 0 ] || fail "plcsim does not hold exactly the image (exit $sim_rc)"
+    expect_burn 0 "INFORMATION: Firmware update is SUCCESSFUL"
+    ;;
+  never-restart)
+    # The running firmware takes every restart request and keeps running.
+    start_sim --never-restart
+    run_burn --port "$work/tty" --yes
+    expect_burn 9 "ERROR: PLC DOES NOT enter the bootloader, RE-POWER PLC and update FW again"
+    stop_sim
+    grep -q "3 restart requests, 0 ERASE, 0 blocks accepted" "$work/sim.err" ||
+      fail "not three restart requests with nothing erased"
+    ;;
   no-link)
     # The port named whole, and why it cannot be opened; --quiet shows no more.
     run_burn --port "$work/x/no-such-tty" --yes --quiet

@@ -73,7 +73,7 @@ TEST_F(BlockTransferTest, ImageGoesOutInNumberedCrcProtectedBlocks) {
       {"TK-G", 300, 256, 2, 300},         {"KQ300", 8192, 256, 16, 4096},
       {"KQ200", 8200, 256, 17, 4104},     {"RW8RV8", 4096, 256, 0, 0},
       {"TK26", 200, 128, 2, 200},         {"30PN7-AIO", 256, 256, 1, 256},
-      {"PN8-AIO", 1, 256, 1, 1},          {"RC28", 0, 128, 0, 0},
+      {"PN8-AIO", 1, 256, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.length));
@@ -216,10 +216,13 @@ TEST_F(BlockTransferTest, UnacknowledgedBlockOrEotGives16) {
   }
 }
 
-TEST_F(BlockTransferTest, SectorImageShorterThanOneSectorSendsNothing) {
-  for (const uint32_t length : {0u, 100u, 4095u}) {
-    SCOPED_TRACE(length);
-    ScriptedLink& link = WithImage("PM8-PN8", length);
+// Only EOT would go out and be acknowledged: a success with nothing sent.
+TEST_F(BlockTransferTest, AnImageWithNothingToSendSendsNothing) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"PM8-PN8", 0}, {"PM8-PN8", 100}, {"PM8-PN8", 4095}, {"RC28", 0}, {"PN8-AIO", 0}, {"TK", 0}};
+  for (const auto& [model, length] : cases) {
+    SCOPED_TRACE(std::string(model) + " " + std::to_string(length));
+    ScriptedLink& link = WithImage(model, length);
     AckEverything(link);
     EXPECT_EQ(SendFW(&link), 16);
     EXPECT_TRUE(link.WriteLog().empty());
@@ -249,18 +252,29 @@ TEST_F(BlockTransferTest, FileReadNeverReadsPastTheImage) {
   EXPECT_EQ(buffer[1], 0);
 }
 
-TEST_F(BlockTransferTest, LengthLargerThanTheImageIsPaddedNotOverread) {
-  // fileLength claims more than the loaded image holds: blocks past its end
-  // carry zeros instead of whatever memory follows the image.
-  ScriptedLink& link = WithImage("PM7-PN7-V2", 100);
-  fileLength = 256;
+TEST_F(BlockTransferTest, ALengthBeyondTheImageFailsTheTransfer) {
+  // fileLength claims more than the loaded image holds. The blocks the image
+  // fills go out; the first it cannot fill ends the transfer as a failure,
+  // before it is sent and without EOT: never a success with padding the
+  // image does not hold, nor memory read past its end.
+  ScriptedLink& link = WithImage("PM7-PN7-V2", 200);
+  fileLength = 384;
   AckEverything(link);
-  EXPECT_EQ(SendFW(&link), 0);
+  EXPECT_EQ(SendFW(&link), 16);
   const std::vector<Bytes> frames = Frames(link);
-  ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(frames[0][3 + 99], image_[99]);
-  EXPECT_EQ(frames[0][3 + 100], 0);
-  EXPECT_EQ(frames[1][3], 0);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(link.WriteLog().size(), 1u);  // no EOT
+  EXPECT_EQ(frames[0][3 + 127], image_[127]);
+  EXPECT_EQ(fin, finEnd);
+  EXPECT_NE(progress, 100);
+}
+
+TEST_F(BlockTransferTest, FileReadTellsHowMuchTheImageHeld) {
+  WithImage("TK", 10);
+  uint8_t buffer[16];
+  EXPECT_EQ(FileRead(buffer, 4), 4);
+  EXPECT_EQ(FileRead(buffer, 12), 6);
+  EXPECT_EQ(FileRead(buffer, 1), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/shared_state.h"
+#include "protocol/image_span.h"
 #include "tests/protocol/protocol_fixture.h"
 
 namespace {
@@ -54,7 +55,11 @@ TEST_F(BootloaderCommandsTest, CheckIdResetsErrCounterExceptOnTheIdentifier12Pat
     EXPECT_EQ(errCounter, c.errCounter);
     EXPECT_EQ(totalErrCounter, 2);
     for (const auto& write : link.WriteLog()) EXPECT_EQ(write.bytes, Text("ID"));
-    for (const auto& read : link.ReadLog()) EXPECT_EQ(read.asked, 3u);
+    ASSERT_EQ(link.ReadLog().size(), 4u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(link.ReadLog()[i].asked, 3u);
+    // The short reply's last byte may still come: it is collected, not left
+    // for the next command.
+    EXPECT_EQ(link.ReadLog()[3].asked, 1u);
   }
 }
 
@@ -118,7 +123,7 @@ TEST_F(BootloaderCommandsTest, EraseCountFollowsEachModelsUnit) {
     SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.length));
     ScriptedLink& link = Fresh(c.model);
     EXPECT_EQ(EraseCount(c.length), c.count);
-    if (IsSectorModel(c.model) && c.length < 4096) continue;  // refused, below
+    if (c.length < ImageMinimumFor(c.model)) continue;  // refused, below
     fileLength = c.length;
     AckEverything(link);
     EXPECT_EQ(SendErase_B(&link), 0);
@@ -126,6 +131,22 @@ TEST_F(BootloaderCommandsTest, EraseCountFollowsEachModelsUnit) {
     ASSERT_FALSE(link.WriteLog().empty());
     EXPECT_EQ(link.WriteLog().back().bytes, Bytes{0x04});
     EXPECT_EQ(link.WriteLog().size(), c.count + 1u);
+  }
+}
+
+// Nothing to send is no update: an empty image (or a sector model's image
+// without a sector to keep) erases nothing, not even the EOT goes out.
+TEST_F(BootloaderCommandsTest, AnImageTheModelCannotTakeErasesNothing) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"RU7", 0}, {"KQ200-AIO", 0}, {"30PN7-AIO", 0}, {"TK", 0}, {"KQ200", 0}, {"RW8RV8", 4095}};
+  for (const auto& [model, length] : cases) {
+    SCOPED_TRACE(std::string(model) + " " + std::to_string(length));
+    ScriptedLink& link = Fresh(model);
+    fileLength = length;
+    AckEverything(link);
+    EXPECT_EQ(SendErase_B(&link), 16);
+    EXPECT_TRUE(link.WriteLog().empty());
+    EXPECT_EQ(flashStatus, 0);
   }
 }
 

@@ -305,15 +305,17 @@ TEST_F(RuntimeCommandsTest, EraseFollowUpAlwaysShortEndsAfterSixShortWrites) {
   EXPECT_EQ(totalErrCounter, 6);
 }
 
-TEST_F(RuntimeCommandsTest, LateReplyIsReadByTheNextCommand) {
+TEST_F(RuntimeCommandsTest, LateReplyOfAFailedCommandNeverAnswersTheNextOne) {
   plctest::ScriptedLink& link = Fresh("PM7-PN7-V2");
   // The firmware's answer to ConfirmComm comes after six read constants.
   link.Answer(StatusReply(5), 19000);
   EXPECT_EQ(ConfirmComm(&link), 0x18u);
   EXPECT_EQ(link.QueuedBytes(), 19u);
-  link.Silence();
-  EXPECT_EQ(ConfirmComm(&link), 5u);
-  EXPECT_EQ(link.NowMillis(), 19000u);
+  // The next command collects what the failed one was owed before it writes,
+  // and takes only its own answer.
+  link.Answer(StatusReply(6));
+  EXPECT_EQ(ConfirmComm(&link), 6u);
+  EXPECT_EQ(link.QueuedBytes(), 0u);
 }
 
 }  // namespace

@@ -6,24 +6,37 @@
 namespace {
 
 TEST(ParseFault, ReadsEveryField) {
-  const auto f = sim::ParseFault(
-      "kind=refusal,req=handshake,attempt=2,count=3,index=4,b5=2,b6=0x03,id=0x2001,length=7,"
-      "delay=3500,after=99");
+  const auto f = sim::ParseFault("kind=refusal,req=block,attempt=2,count=3,index=4,b5=2,b6=0x03");
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->kind, sim::FaultKind::Refusal);
-  EXPECT_EQ(f->request, sim::Request::Handshake);
+  EXPECT_EQ(f->request, sim::Request::Block);
   EXPECT_EQ(f->attempt, 2u);
   EXPECT_EQ(f->attempts, 3u);
   EXPECT_EQ(f->index, 4u);
   EXPECT_EQ(f->byte5, 2);
   EXPECT_EQ(f->byte6, 3);
-  EXPECT_EQ(f->id, 0x2001);
-  EXPECT_EQ(f->length, 7u);
-  EXPECT_EQ(f->delayMs, 3500u);
-  EXPECT_EQ(f->afterBytes, 99u);
+  EXPECT_EQ(sim::ParseFault("kind=wrongid,id=0x2001")->id, 0x2001);
+  EXPECT_EQ(sim::ParseFault("kind=short,length=7")->length, 7u);
+  EXPECT_EQ(sim::ParseFault("kind=late,req=final-eot,delay=4000")->delayMs, 4000u);
+  EXPECT_EQ(sim::ParseFault("kind=pull,after=99")->afterBytes, 99u);
   const auto again = sim::ParseFault(sim::DescribeFault(*f));
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(sim::DescribeFault(*again), sim::DescribeFault(*f));
+}
+
+// A key that the kind (or the request) has no use for is a mistake in the
+// plan: plcsim must not run a fault that is not the one asked for.
+TEST(ParseFault, RefusesKeysThatDoNotApplyToTheKind) {
+  for (const char* text :
+       {"kind=noreply,delay=4000", "kind=late,b5=1", "kind=refusal,id=1", "kind=late,length=3",
+        "kind=garbage,after=10", "kind=pull,attempt=1", "kind=late,req=final-eot,index=3",
+        "kind=noreply,req=boot-update,index=1"}) {
+    EXPECT_FALSE(sim::ParseFault(text).has_value()) << text;
+  }
+  for (const char* text : {"kind=late,req=boot-update,delay=4000,attempt=1,count=2",
+                           "kind=noreply,req=boot-erase,index=2", "kind=refusal,b5=1,b6=0"}) {
+    EXPECT_TRUE(sim::ParseFault(text).has_value()) << text;
+  }
 }
 
 TEST(ParseFault, RefusesWhatItDoesNotUnderstand) {

@@ -118,4 +118,15 @@ void ScriptedLink::ApplyLineSettings(LineSettings settings) {
   calls_.push_back(LinkCall{LinkCallKind::LineSettings, lineSettings_.size() - 1});
 }
 
+void ScriptedLink::Purge() {
+  const uint64_t now = clock_->NowMicros();
+  size_t n = 0;
+  while (n < queue_.size() && queue_[n].arrivalMicros <= now) ++n;
+  PurgeRecord record{{}, now};
+  for (size_t i = 0; i < n; ++i) record.discarded.push_back(queue_[i].value);
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+  purges_.push_back(std::move(record));
+  calls_.push_back(LinkCall{LinkCallKind::Purge, purges_.size() - 1});
+}
+
 }  // namespace plctest

@@ -7,8 +7,8 @@
 // virtual clock, so six 3000 ms reads cost microseconds and still show as 18 s.
 //
 // Bytes arrive in order, like a serial line: a reply scheduled after a late one
-// arrives after it. Nothing is ever purged; a reply that arrives after its read
-// has ended stays queued for the next read.
+// arrives after it. A reply that arrives after its read has ended stays queued
+// for the next read, unless a purge discards it first.
 
 #include <cstdint>
 #include <functional>
@@ -39,6 +39,11 @@ struct WriteRecord {
   uint64_t atMicros;
 };
 
+struct PurgeRecord {
+  Bytes discarded;  // the bytes that had arrived and were dropped
+  uint64_t atMicros;
+};
+
 struct ReadRecord {
   uint32_t asked;           // the count the caller asked for
   uint32_t readConstantMs;  // the read constant in force
@@ -47,7 +52,7 @@ struct ReadRecord {
   uint64_t endMicros;
 };
 
-enum class LinkCallKind { Write, Read, Timeouts, LineSettings };
+enum class LinkCallKind { Write, Read, Timeouts, LineSettings, Purge };
 
 // One entry per call, in call order; `index` points into that kind's log.
 struct LinkCall {
@@ -80,6 +85,7 @@ class ScriptedLink : public Link {
   const std::vector<ReadRecord>& ReadLog() const { return reads_; }
   const std::vector<LinkTimeouts>& TimeoutLog() const { return timeouts_; }
   const std::vector<LineSettings>& LineSettingsLog() const { return lineSettings_; }
+  const std::vector<PurgeRecord>& PurgeLog() const { return purges_; }
   const std::vector<LinkCall>& Calls() const { return calls_; }
   std::vector<Bytes> WrittenBytes() const;  // every write's bytes, short ones included
   size_t ScriptLeft() const { return script_.size() - nextReaction_; }
@@ -94,6 +100,7 @@ class ScriptedLink : public Link {
   uint32_t Read(uint8_t* buffer, uint32_t count) override;
   void SetTimeouts(const LinkTimeouts& timeouts) override;
   void ApplyLineSettings(LineSettings settings) override;
+  void Purge() override;
 
  private:
   struct QueuedByte {
@@ -115,6 +122,7 @@ class ScriptedLink : public Link {
   std::vector<ReadRecord> reads_;
   std::vector<LinkTimeouts> timeouts_;
   std::vector<LineSettings> lineSettings_;
+  std::vector<PurgeRecord> purges_;
   std::vector<LinkCall> calls_;
 };
 

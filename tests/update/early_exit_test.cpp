@@ -144,6 +144,18 @@ TEST_F(EarlyExit, OtherModelsTakeShortImages) {
   EXPECT_EQ(Run(1).text, "CANNOT open USB Port!!!");
 }
 
+// An empty image would send only EOT and be reported "SUCCESSFUL".
+TEST_F(EarlyExit, AnEmptyImageIsRefusedBeforeTheLinkIsOpened) {
+  for (const char* model : {"RU7", "KQ200-AIO", "30PN7-AIO", "TK", "PM7-D-V2"}) {
+    SCOPED_TRACE(model);
+    Select(model);
+    ui = RecordingOperator{};
+    EXPECT_EQ(Run(0).text, "The firmware image is EMPTY");
+    EXPECT_EQ(ui.FinalMessage().caption, "ERROR");
+    EXPECT_EQ(OpenAttempts(), 0);
+  }
+}
+
 TEST_F(EarlyExit, MissingImageEndsLikeATooLargeOne) {
   Select("KQ200");
   EXPECT_EQ(Run(0, /*missing=*/true).text, "The firmware image is MISSING");

@@ -45,6 +45,7 @@ class JournalingLink final : public Link {
   uint32_t Read(uint8_t* buffer, uint32_t count) override { return inner_.Read(buffer, count); }
   void SetTimeouts(const LinkTimeouts& timeouts) override { inner_.SetTimeouts(timeouts); }
   void ApplyLineSettings(LineSettings settings) override { inner_.ApplyLineSettings(settings); }
+  void Purge() override { inner_.Purge(); }
   Link& Inner() { return inner_; }
   int Number() const { return number_; }
 

@@ -112,11 +112,7 @@ TEST(RandomFaultPlans, SuccessOnlyWhenThePlcHoldsExactlyTheImage) {
     }
   }
 
-  std::vector<std::pair<int, std::string>> byCount;
-  for (const auto& [text, count] : outcomes) byCount.emplace_back(count, text);
-  std::sort(byCount.rbegin(), byCount.rend());
-  std::printf("outcomes by final message:\n");
-  for (const auto& [count, text] : byCount) std::printf("%6d  \"%s\"\n", count, text.c_str());
+  PrintOutcomes("random fault plans", outcomes);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ class RecordingOperator final : public Operator {
 
   std::function<void()> onReplugPrompt;       // the USB cable is pulled and put back
   std::function<void()> onPowerCyclePrompt;   // the PLC is switched off and on
+  std::function<void(unsigned)> onWait;       // after the clock has moved
 
   void ShowMessage(const char* text, const char* caption, MessageIcon icon) override {
     OperatorEvent event{OperatorEvent::Message, text, caption, icon, 0, flashStatus, progress};
@@ -47,6 +48,7 @@ class RecordingOperator final : public Operator {
   void WaitSeconds(unsigned seconds) override {
     events.push_back({OperatorEvent::Wait, "", "", MessageIcon::Error, seconds});
     if (clock_ != nullptr) clock_->AdvanceMillis(uint64_t{seconds} * 1000);
+    if (onWait) onWait(seconds);
   }
 
   std::vector<OperatorEvent> Messages() const {

@@ -15,7 +15,9 @@ class TestImage final : public BuiltInImage {
   bool Load(ImageBytes* out) override {
     ++loads;
     if (missing) return false;
-    out->data = bytes_.data();
+    // A present but empty image still has an address, as a 0-byte resource does.
+    static const uint8_t kNothing = 0;
+    out->data = bytes_.empty() ? &kNothing : bytes_.data();
     out->length = static_cast<uint32_t>(bytes_.size());
     return true;
   }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,26 @@ class WholeUpdate {
     return config;
   }
 };
+
+// A fault on the first `attempts` attempts of one request (of one block or ERASE).
+inline sim::Fault Hit(sim::Request request, sim::FaultKind kind, uint32_t attempts = 1,
+                      uint32_t index = 0) {
+  sim::Fault fault;
+  fault.request = request;
+  fault.kind = kind;
+  fault.attempts = attempts;
+  fault.index = index;
+  return fault;
+}
+
+// How many runs ended with each final message, most first.
+inline void PrintOutcomes(const char* title, const std::map<std::string, int>& outcomes) {
+  std::vector<std::pair<int, std::string>> byCount;
+  for (const auto& [text, count] : outcomes) byCount.emplace_back(count, text);
+  std::sort(byCount.rbegin(), byCount.rend());
+  std::printf("%s; by final message:\n", title);
+  for (const auto& [count, text] : byCount) std::printf("%6d  \"%s\"\n", count, text.c_str());
+}
 
 // A fault on every attempt of one request.
 inline sim::Fault Always(sim::Request request, sim::FaultKind kind) {

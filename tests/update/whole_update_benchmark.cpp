@@ -38,6 +38,7 @@ class TimedLink final : public Link {
   }
   void SetTimeouts(const LinkTimeouts& t) override { inner_->SetTimeouts(t); }
   void ApplyLineSettings(LineSettings s) override { inner_->ApplyLineSettings(s); }
+  void Purge() override { inner_->Purge(); }
   Link* Inner() const { return inner_; }
 
  private:

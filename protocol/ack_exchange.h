@@ -1,0 +1,25 @@
+#pragma once
+// The bootloader's one-byte answer: ACK accepts; anything else, or nothing, is
+// a bad reply and the request goes out again.
+
+#include <cstdint>
+
+#include "link/exchange.h"
+
+class Link;
+
+inline constexpr uint8_t kBootloaderFailed = 16;  // every second-stage command's failure code
+
+struct AckOptions {
+  uint8_t maxFailures = 6;
+  // A block the PLC cannot program: no further attempt (0x16 to anything else
+  // is an ordinary bad reply).
+  bool flashErrorStops = false;
+};
+
+ExchangeResult ExchangeForAck(Link* link, const uint8_t* request, uint32_t length,
+                              AckOptions options = {});
+
+// The EOT that ends the erase sequence and the transfer: the full six-and-six
+// discipline for every model. True when it was acknowledged.
+bool SendEot(Link* link);
