@@ -1,29 +1,61 @@
 #pragma once
-// The links plcburn hands to the worker: the operating system's, with the
-// --port tty standing in where the command line names one, and each link
-// wrapped in a recorder when a transcript is asked for.
+// The links plcburn hands to the worker: the operating system's tty, chosen
+// by --port whatever the model (an explicit port always wins over USB
+// discovery), wrapped so that a stop request ends its transfers, the person
+// sees retries, and --transcript records every byte.
 
 #include <string>
 
-#include "cli/recording_link.h"
+#include "cli/exchange_watch.h"
+#include "cli/stop_request.h"
+#include "cli/transcript.h"
 #include "link/link.h"
+#include "link/usb_linux.h"
+
+// Why the last open failed, for the message that names the port whole.
+struct OpenFailure {
+  bool failed = false;
+  bool usb = false;  // USB discovery (no --port) was used
+  std::string path;  // what was opened; empty when discovery found no tty
+  int error = 0;     // errno
+};
 
 class CliLinks final : public LinkProvider {
  public:
-  // `portPath` may be empty; `transcript` may be null.
-  CliLinks(std::string portPath, Transcript* transcript)
-      : portPath_(std::move(portPath)), transcript_(transcript) {}
+  // `portPath` may be empty (USB discovery); `transcript` may be null.
+  CliLinks(std::string portPath, const StopRequest& stop, RunWatch& watch,
+           ActivityListener& activity, Console& console, Transcript* transcript)
+      : portPath_(std::move(portPath)),
+        stop_(stop),
+        watch_(watch),
+        activity_(activity),
+        console_(console),
+        transcript_(transcript) {}
 
-  // A COM model opens the --port tty whatever the port name, since the name
-  // slot holds only 9 characters of the path.
+  // The name slot holds 9 characters of the path; the --port path is opened whole.
   Link* OpenCom(const char* portName) override;
-  // The PLC's USB device as discovery finds it (the one a "usb:" port names),
-  // else the --port tty.
+  // A "usb:" port names the PLC at that bus path; a tty given with --port wins
+  // over discovery; without --port the first PLC that opens.
   Link* OpenUsb(const char* suffix) override;
   void Close(Link* link) override;
 
+  const OpenFailure& lastFailure() const { return failure_; }
+  // Where USB discovery looks; the real /sys and /dev unless a test says otherwise.
+  void UseUsbRoots(std::string sysfsRoot, std::string devRoot) {
+    sysfsRoot_ = std::move(sysfsRoot);
+    devRoot_ = std::move(devRoot);
+  }
+
  private:
-  Link* Wrap(Link* link, const std::string& path);
+  Link* Opened(Link* link, const std::string& path, bool usb);
+
   std::string portPath_;
+  const StopRequest& stop_;
+  RunWatch& watch_;
+  ActivityListener& activity_;
+  Console& console_;
   Transcript* transcript_;
+  OpenFailure failure_;
+  std::string sysfsRoot_ = kSysfsRoot;
+  std::string devRoot_ = kDevRoot;
 };

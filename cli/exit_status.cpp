@@ -75,7 +75,8 @@ ExitStatus ExitStatusForMessage(const char* text, const char* caption) {
 const char* ExitStatusHelp() {
   return "  0  the update succeeded\n"
          "  1  the run ended with a message plcburn does not know\n"
-         "  2  bad command line\n"
+         "  2  bad command line: unknown option, no single default port, a transcript\n"
+         "     path that is a device\n"
          "  3  the built-in image was refused (too large, too small, empty, missing); nothing sent\n"
          "  4  the link could not be opened (\"CANNOT open ... Port!!!\"); nothing sent\n"
          "  5  the PLC was refused before erasing: no answer, RUN mode, wrong type,\n"
@@ -84,5 +85,7 @@ const char* ExitStatusHelp() {
          "  7  the transfer failed (\"Firmware update is FAILED\")\n"
          "  8  flash write error reported by the PLC\n"
          "  9  the PLC never restarted into its bootloader (\"PLC DOES NOT enter the\n"
-         "     bootloader, ...\"); nothing erased\n";
+         "     bootloader, ...\"); nothing erased\n"
+         "130  interrupted by Ctrl-C, SIGTERM or SIGHUP; the final message says what\n"
+         "     state the PLC was left in\n";
 }

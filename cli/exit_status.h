@@ -14,6 +14,7 @@ enum class ExitStatus : int {
   TransferFailed = 7,     // "Firmware update is FAILED"
   FlashWriteError = 8,    // "Flash write error, ..."
   NoBootloader = 9,       // the PLC never restarted into its bootloader; nothing erased
+  Interrupted = 130,      // Ctrl-C, SIGTERM or SIGHUP ended the run; 128 + SIGINT, as shells report it
 };
 
 // The kind of end that a final message (text and caption) stands for.

@@ -43,35 +43,56 @@ CliOptions ParseOptions(int argc, const char* const* argv) {
       o.help = true;
     } else if (std::strcmp(arg, "--version") == 0) {
       o.version = true;
+    } else if (std::strcmp(arg, "--quiet") == 0 || std::strcmp(arg, "-q") == 0) {
+      o.quiet = true;
+    } else if (std::strcmp(arg, "--verbose") == 0 || std::strcmp(arg, "-v") == 0) {
+      o.verbose = true;
     } else {
       o.error = std::string("unknown argument '") + arg + "'";
     }
   }
+  if (o.error.empty() && o.quiet && o.verbose) o.error = "--quiet and --verbose exclude each other";
   return o;
 }
 
 std::string UsageText(const char* program) {
-  std::string text = std::string("Usage: ") + program + " [--port PATH] [--yes] [--transcript FILE]\n" +
+  std::string text = std::string("Usage: ") + program +
+                     " [--port PATH] [--yes] [--transcript FILE] [--quiet | --verbose]\n" +
                      "       " + program + " --list-ports | --help | --version\n" +
                      R"(
 Writes the firmware image built into this program into the PLC of the model
 that the image's file name presets, in one update: stage 1 with the running
-firmware, the reconnect prompt, stage 2 with the bootloader.
+firmware, the reconnect prompt, stage 2 with the bootloader. Prompts, progress
+and messages go to standard error; standard output carries only the final
+message.
 
-  --port PATH         the PLC's tty: the COM port of a COM model, or the USB
-                      PLC's tty when USB discovery cannot see it
-                      (default: a COM model takes the first listed port, a USB
-                      model the first device with vendor 0b7e, product 0001)
+  --port PATH         the PLC's tty; always wins over USB discovery. A bare
+                      name (ttyUSB0) is looked up under /dev, a path with a
+                      "/" is used as given. Default: a USB model takes the
+                      device with vendor 0b7e, product 0001; a COM model the
+                      one serial port that is neither a console nor plcburn's
+                      own terminal (with none or several: exit status 2)
   --port usb:BUS-PORTS
                       the USB PLC at that bus path (e.g. usb:1-4.2, as
                       --list-ports shows), also after the replug
-  --list-ports        list the serial ports and the PLC's USB device, then exit
+  --list-ports        list the serial ports and the PLC's USB devices, each
+                      with what --port takes, then exit
   --yes, -y           answer the replug and power-cycle prompts without waiting
                       (without a terminal on standard input they are taken as
                       answered anyway)
-  --transcript FILE   write every byte sent and received, with timestamps
+  --transcript FILE   write a transcript that diagnoses the run on its own:
+                      header, every byte sent and received with timestamps,
+                      every message and prompt, final message and exit status
+                      (a device, such as the port itself, is refused)
+  --quiet, -q         show only the prompts that wait and the final message
+  --verbose, -v       also show every exchange in readable form
   --help, -h          show this text
-  --version           show the version
+  --version           show the version and the built-in image: model, file
+                      name, size and SHA-256
+
+Ctrl-C, SIGTERM or SIGHUP stop the run at the next exchange: the link is
+closed, the port's settings restored, and plcburn says what state the PLC was
+left in and what to do. A second Ctrl-C ends at once.
 
 Exit status:
 )";

@@ -10,6 +10,8 @@ struct CliOptions {
   bool yes = false;        // --yes
   bool help = false;       // --help, -h
   bool version = false;    // --version
+  bool quiet = false;      // --quiet, -q
+  bool verbose = false;    // --verbose, -v
   std::string error;       // not empty: the command line was not understood
 };
 

@@ -1,8 +1,12 @@
 #include "cli/port_list.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -11,12 +15,32 @@ namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+std::string FirstLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
 // Linux creates ttyS0..ttyS31 whether or not a UART is there; sysfs tells the
 // UART's type, 0 when there is none.
 bool HasUart(const std::string& sysfsRoot, const std::string& name) {
   std::ifstream in(fs::path(sysfsRoot) / "class" / "tty" / name / "type");
   int type = 0;
   return static_cast<bool>(in >> type) && type != 0;
+}
+
+// A serial console says so in its own "console" attribute (newer kernels) and
+// is named in console/active (every kernel).
+bool IsConsole(const std::string& sysfsRoot, const std::string& name) {
+  const fs::path tty = fs::path(sysfsRoot) / "class" / "tty";
+  if (FirstLine(tty / name / "console") == "Y") return true;
+  std::istringstream active(FirstLine(tty / "console" / "active"));
+  std::string word;
+  while (active >> word) {
+    if (word == name) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -32,6 +56,49 @@ std::vector<std::string> ListSerialPorts(const std::string& sysfsRoot, const std
   }
   std::sort(ports.begin(), ports.end());
   return ports;
+}
+
+std::string PortExclusion(const std::string& sysfsRoot, const std::string& path,
+                          const std::vector<dev_t>& ownTerminals) {
+  if (IsConsole(sysfsRoot, fs::path(path).filename().string())) return "the kernel's console";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+      std::find(ownTerminals.begin(), ownTerminals.end(), st.st_rdev) != ownTerminals.end()) {
+    return "plcburn's own terminal";
+  }
+  return "";
+}
+
+std::vector<dev_t> OwnTerminals() {
+  std::vector<dev_t> devices;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat st {};
+    if (::isatty(fd) && ::fstat(fd, &st) == 0) devices.push_back(st.st_rdev);
+  }
+  return devices;
+}
+
+std::string ChooseDefaultPort(const std::string& sysfsRoot, const std::string& devRoot,
+                              const std::vector<dev_t>& ownTerminals, std::string& error) {
+  std::vector<std::string> candidates;
+  std::string passedOver;
+  for (const std::string& port : ListSerialPorts(sysfsRoot, devRoot)) {
+    const std::string why = PortExclusion(sysfsRoot, port, ownTerminals);
+    if (why.empty()) {
+      candidates.push_back(port);
+    } else {
+      passedOver += "\n  " + port + " (" + why + ", never chosen by itself)";
+    }
+  }
+  if (candidates.size() == 1) return candidates.front();
+  if (candidates.empty()) {
+    error = "no serial port to choose; name the PLC's port with --port";
+  } else {
+    error = "several serial ports could be the PLC's; choose one with --port:";
+    for (const std::string& port : candidates) error += "\n  " + port;
+  }
+  error += passedOver;
+  return "";
 }
 
 std::string PortDisplayName(const std::string& path) {

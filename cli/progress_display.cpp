@@ -1,6 +1,6 @@
 #include "cli/progress_display.h"
 
-#include <chrono>
+#include <cstdio>
 
 #include "catalogue/shared_state.h"
 
@@ -19,15 +19,45 @@ const char* PhaseWord(int32_t status) {
   }
 }
 
+// Rate and time left once programming has run this long: before, one block
+// more or less swings the figures wildly.
+constexpr double kRateAfterSeconds = 3.0;
+
 }  // namespace
 
 std::string ProgressDisplay::StatusLine() {
   char line[160];
-  std::snprintf(line, sizeof line,
-                "Status: %-11s  Progress: %3d %%  Elapsed Time: %3d sec  # of Error/Total Error: %d/%d",
-                PhaseWord(flashStatus), static_cast<int>(progress), static_cast<int>(elapsedTime),
-                static_cast<int>(errCounter), static_cast<int>(totalErrCounter));
+  std::snprintf(
+      line, sizeof line,
+      "Status: %-11s  Progress: %3d %%  Elapsed Time: %3d sec  # of Error/Total Error: %d/%d",
+      PhaseWord(flashStatus), static_cast<int>(progress), static_cast<int>(elapsedTime),
+      static_cast<int>(errCounter), static_cast<int>(totalErrCounter));
   return line;
+}
+
+std::string ProgressDisplay::RateAndTimeLeft(uint64_t bytes, double seconds, int percent) {
+  if (seconds <= 0 || percent <= 0) return "";
+  const double left = seconds * (100 - percent) / percent;
+  const auto whole = static_cast<long>(left + 0.5);
+  char text[64];
+  std::snprintf(text, sizeof text, ", %.1f KiB/s, %ld:%02ld left",
+                static_cast<double>(bytes) / 1024.0 / seconds, whole / 60, whole % 60);
+  return text;
+}
+
+void ProgressDisplay::ShowActivity(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> hold(activityLock_);
+    if (activity_ == text) return;
+    activity_ = text;
+  }
+  if (transcript_ != nullptr) transcript_->Event("SHOWN", text);
+  if (!console_.personIsTerminal()) console_.Say(text);
+}
+
+void ProgressDisplay::ClearActivity() {
+  std::lock_guard<std::mutex> hold(activityLock_);
+  activity_.clear();
 }
 
 void ProgressDisplay::Start() {
@@ -41,36 +71,41 @@ void ProgressDisplay::Stop() {
   if (!running_) return;
   running_ = false;
   thread_.join();
-  std::lock_guard<std::mutex> hold(lock_);
-  BreakLine();
 }
 
-void ProgressDisplay::BreakLine() {
-  if (lineOpen_) std::fputc('\n', out_);
-  lineOpen_ = false;
-  lastLine_.clear();
-  std::fflush(out_);
-}
-
-void ProgressDisplay::Draw(const std::string& line) {
-  if (terminal_) {
-    if (line == lastLine_) return;
-    // Pad over what a longer previous line left behind.
-    const size_t pad = lastLine_.size() > line.size() ? lastLine_.size() - line.size() : 0;
-    std::fprintf(out_, "\r%s%*s", line.c_str(), static_cast<int>(pad), "");
-    lineOpen_ = true;
-    lastLine_ = line;
-  } else {
-    const std::string key = std::string(PhaseWord(flashStatus)) + "/" + std::to_string(progress / 10);
-    if (key == lastPlainKey_) return;
-    std::fprintf(out_, "%s\n", line.c_str());
-    lastPlainKey_ = key;
+void ProgressDisplay::Draw() {
+  std::string line = StatusLine();
+  const auto now = Clock::now();
+  const int32_t phase = flashStatus;
+  if (phase == 2 && !programming_) {
+    programming_ = true;
+    programmingSince_ = now;
   }
-  std::fflush(out_);
+  if (phase != 2) programming_ = false;
+  if (programming_) {
+    const double seconds = std::chrono::duration<double>(now - programmingSince_).count();
+    if (seconds >= kRateAfterSeconds) {
+      line += RateAndTimeLeft(watch_.programmingBytes.load(std::memory_order_relaxed), seconds,
+                              progress);
+    }
+  }
+  if (console_.personIsTerminal()) {
+    std::lock_guard<std::mutex> hold(activityLock_);
+    if (!activity_.empty()) line += "  | " + activity_;
+    console_.Status(line);
+    return;
+  }
+  // A change of phase at once; a tenth of the way at most once a second.
+  const std::string key = std::string(PhaseWord(phase)) + "/" + std::to_string(progress / 10);
+  if (key == lastPlainKey_) return;
+  const bool newPhase = lastPlainKey_.rfind(std::string(PhaseWord(phase)) + "/", 0) != 0;
+  if (!newPhase && now - lastPlainAt_ < std::chrono::seconds(1)) return;
+  lastPlainKey_ = key;
+  lastPlainAt_ = now;
+  console_.Status(line);
 }
 
 void ProgressDisplay::Run() {
-  using Clock = std::chrono::steady_clock;
   auto nextSecond = Clock::now() + std::chrono::seconds(1);
   while (running_) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -78,8 +113,6 @@ void ProgressDisplay::Run() {
       ++elapsedTime;
       nextSecond += std::chrono::seconds(1);
     }
-    if (paused_) continue;
-    std::lock_guard<std::mutex> hold(lock_);
-    if (running_ && !paused_) Draw(StatusLine());
+    if (!paused_ && running_) Draw();
   }
 }

@@ -1,52 +1,64 @@
 #pragma once
 // The status panel of the window as one terminal line: a thread reads the
-// shared variables every 100 ms and redraws the line in place ('\r'), or
-// prints a plain line at each change of phase and each tenth of the way when
-// the output is not a terminal. It also counts the elapsed seconds, as the
-// window's one-second timer does, until the worker stops it.
+// shared variables every 100 ms and redraws the line in place, with what is
+// happening during waits and retries and, once programming has run a few
+// seconds, the transfer rate and the time left. Without a terminal it prints
+// a line at each change of phase and each tenth of the way, at most one a
+// second, and one line per wait or retry. It also counts the elapsed seconds,
+// as the window's one-second timer does, until the worker stops it.
 
 #include <atomic>
-#include <cstdio>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
 
-class ProgressDisplay {
+#include "cli/console.h"
+#include "cli/exchange_watch.h"
+#include "cli/transcript.h"
+
+class ProgressDisplay final : public ActivityListener {
  public:
-  ProgressDisplay(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
-  ~ProgressDisplay() { Stop(); }
+  // `transcript` (may be null) records what the person is shown of waits and retries.
+  ProgressDisplay(Console& console, const RunWatch& watch, Transcript* transcript = nullptr)
+      : console_(console), watch_(watch), transcript_(transcript) {}
+  ~ProgressDisplay() override { Stop(); }
   ProgressDisplay(const ProgressDisplay&) = delete;
   ProgressDisplay& operator=(const ProgressDisplay&) = delete;
 
   void Start();
-  // Ends the thread and the line.
+  // Ends the thread.
   void Stop();
   void StopElapsedTimer() { timerRunning_ = false; }
-
-  // Held by whoever prints while the thread runs.
-  std::mutex& OutputLock() { return lock_; }
-  // With OutputLock held: ends a drawn progress line so that the next text
-  // starts at the left margin.
-  void BreakLine();
-  // While paused (a prompt waits for the operator), nothing is drawn.
+  // While paused (a prompt waits for the person), nothing is drawn.
   void Pause(bool paused) { paused_ = paused; }
+
+  void ShowActivity(const std::string& text) override;
+  void ClearActivity() override;
 
   // The line for the present shared state, e.g.
   // "Status: Programming  Progress:  42 %  Elapsed Time:  17 sec  # of Error/Total Error: 0/0".
   static std::string StatusLine();
+  // ", 11.3 KiB/s, 0:42 left" for `bytes` sent in `seconds` at `percent`.
+  static std::string RateAndTimeLeft(uint64_t bytes, double seconds, int percent);
 
  private:
+  using Clock = std::chrono::steady_clock;
   void Run();
-  void Draw(const std::string& line);
+  void Draw();
 
-  std::FILE* out_;
-  bool terminal_;
-  std::mutex lock_;
+  Console& console_;
+  const RunWatch& watch_;
+  Transcript* transcript_;
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> timerRunning_{false};
   std::atomic<bool> paused_{false};
-  bool lineOpen_ = false;  // a '\r' line is on screen
-  std::string lastLine_;
+  std::mutex activityLock_;
+  std::string activity_;
+  // Display thread only.
   std::string lastPlainKey_;
+  Clock::time_point lastPlainAt_{};
+  Clock::time_point programmingSince_{};
+  bool programming_ = false;
 };

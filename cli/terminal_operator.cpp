@@ -1,54 +1,108 @@
 #include "cli/terminal_operator.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
+#include "cli/open_failure_text.h"
 #include "update/messages.h"
 
 bool TerminalOperator::IsPrompt(const char* text) {
-  return std::strcmp(text, msg::kReplugPrompt) == 0 || std::strcmp(text, msg::kPowerCyclePrompt) == 0;
+  return std::strcmp(text, msg::kReplugPrompt) == 0 ||
+         std::strcmp(text, msg::kPowerCyclePrompt) == 0;
 }
 
-void TerminalOperator::ShowMessage(const char* text, const char* caption, MessageIcon icon) {
-  const bool prompt = IsPrompt(text);
-  {
-    std::lock_guard<std::mutex> hold(display_.OutputLock());
-    display_.BreakLine();
-    std::FILE* out = icon == MessageIcon::Error ? stderr : stdout;
-    std::fprintf(out, "%s: %s\n", caption, text);
-    std::fflush(out);
-    if (prompt) display_.Pause(true);
-  }
-  if (!prompt) {
-    hasFinal_ = true;
-    finalText_ = text;
-    finalCaption_ = caption;
+void TerminalOperator::Record(const char* what, const std::string& detail) {
+  if (transcript_ != nullptr) transcript_->Event(what, detail);
+}
+
+void TerminalOperator::ShowMessage(const char* text, const char* caption, MessageIcon) {
+  if (stop_.requested()) {
+    Record("MESSAGE-AFTER-STOP", std::string(caption) + ": " + text);
     return;
   }
-  AnswerPrompt();
-  display_.Pause(false);
+  std::string shown = std::string(caption) + ": " + text;
+  if (IsPrompt(text)) {
+    Record("MESSAGE", shown);
+    display_.Pause(true);
+    // Even --quiet shows a prompt that waits for the person.
+    if (!setup_.assumeYes && setup_.stdinIsTerminal) {
+      console_.Tell(shown);
+    } else {
+      console_.Say(shown);
+    }
+    AnswerPrompt();
+    display_.Pause(false);
+    return;
+  }
+  std::vector<std::string> reasons;
+  const OpenFailure& failure = links_.lastFailure();
+  if (failure.failed && std::strncmp(text, "CANNOT open ", 12) == 0) {
+    shown = std::string(caption) + ": " + OpenFailureMessage(failure);
+    reasons = OpenFailureReason(failure);
+  }
+  Record("MESSAGE", shown);
+  console_.Result(shown);
+  for (const std::string& line : reasons) {
+    Record("REASON", line);
+    console_.Tell(line);
+  }
+  hasFinal_ = true;
+  finalText_ = text;
+  finalCaption_ = caption;
+  finalShown_ = shown;
 }
 
 void TerminalOperator::AnswerPrompt() {
-  if (assumeYes_) {
-    std::fprintf(stdout, "(answered by --yes)\n");
-    std::fflush(stdout);
+  if (setup_.assumeYes) {
+    console_.Say("(answered by --yes)");
+    Record("PROMPT", "answered by --yes");
     return;
   }
-  if (!stdinIsTerminal_) {
-    std::fprintf(stderr, "plcburn: no terminal on standard input; the prompt is taken as answered\n");
+  if (!setup_.stdinIsTerminal) {
+    console_.Say("plcburn: no terminal on standard input; the prompt is taken as answered");
+    Record("PROMPT", "taken as answered: no terminal on standard input");
     return;
   }
-  std::fprintf(stdout, "Press Enter to continue... ");
-  std::fflush(stdout);
-  int c;
-  do {
-    c = std::fgetc(stdin);
-  } while (c != '\n' && c != EOF);
+  console_.Ask("Press Enter to continue... ");
+  if (WaitForEnter()) {
+    console_.Answered();
+    Record("PROMPT", "answered by Enter");
+  } else {
+    Record("PROMPT", "not answered: stopped");
+  }
+}
+
+bool TerminalOperator::WaitForEnter() {
+  while (!stop_.requested()) {
+    pollfd fds[2] = {{setup_.stdinFd, POLLIN, 0}, {stop_.wakeFd(), POLLIN, 0}};
+    const int ready = ::poll(fds, stop_.wakeFd() >= 0 ? 2 : 1, 200);
+    if (ready < 0 && errno != EINTR) return true;
+    if (ready <= 0 || (fds[0].revents == 0)) continue;
+    char c = 0;
+    const ssize_t n = ::read(setup_.stdinFd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    // End of input or a dead terminal answers the prompt: nobody can press Enter.
+    if (n <= 0 || c == '\n') return true;
+  }
+  return false;
 }
 
 void TerminalOperator::WaitSeconds(unsigned seconds) {
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const std::string what = "waiting " + std::to_string(seconds) + " s for the PLC to restart";
+  if (stop_.requested()) return;
+  display_.ShowActivity(what);
+  pollfd wake{stop_.wakeFd(), POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!stop_.requested()) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    if (left <= 0) break;
+    ::poll(&wake, stop_.wakeFd() >= 0 ? 1 : 0, static_cast<int>(left));
+  }
+  display_.ClearActivity();
 }

@@ -41,14 +41,3 @@ std::string UsbLinkDescription(const std::string& sysfsRoot, const std::string& 
   return port.empty() ? "USB PLC " + kIds + ": none on the bus"
                       : "USB PLC " + kIds + ": none on the bus, so " + port;
 }
-
-Link* OpenUsbPort(const std::string& port, const char* suffix, std::FILE* err) {
-  UsbOpenFailure why = UsbOpenFailure::None;
-  Link* link = OpenPlcUsbAt(kSysfsRoot, kDevRoot, UsbBusPath(port), suffix, &why);
-  if (link == nullptr && why == UsbOpenFailure::Permission && err != nullptr) {
-    std::fprintf(err,
-                 "plcburn: no permission to open the USB PLC's device; install the udev rule "
-                 "60-plcburn.rules (see README, \"USB access without root\")\n");
-  }
-  return link;
-}

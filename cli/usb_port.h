@@ -3,13 +3,11 @@
 // path, e.g. usb:1-4.2) that pick one of several PLCs, the --list-ports lines,
 // the link line, and the hint when the device is not ours to open.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "link/link.h"
-
-inline constexpr char kUsbPortPrefix[] = "usb:";
+#include "link/usb_linux.h"
 
 // The bus path of a "usb:..." port name; empty for any other name.
 std::string UsbBusPath(const std::string& port);
@@ -22,7 +20,3 @@ std::vector<std::string> UsbPortLines(const std::string& sysfsRoot, const std::s
 // "usb:" name, a tty to fall back on, or empty).
 std::string UsbLinkDescription(const std::string& sysfsRoot, const std::string& devRoot,
                                const std::string& port);
-
-// Opens the PLC that `port` names (any PLC when it names no bus path). When
-// the device node refused us, tells `err` about the udev rule.
-Link* OpenUsbPort(const std::string& port, const char* suffix, std::FILE* err);

@@ -7,7 +7,8 @@
 #include "link/link.h"
 
 // Opens a COM port by the name the port list shows ("COM1", "COM12") or, on
-// POSIX, by a device path. No line settings are applied on opening.
+// POSIX, by a device path. No line settings are applied on opening. On POSIX a
+// null result leaves the reason in errno (EBUSY: another program holds it).
 Link* OpenComLink(const char* portName);
 
 // Finds the PLC's USB device afresh and opens its path followed by "\" and

@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "link/os_links.h"
 #include "link/serial_posix.h"
@@ -20,6 +22,32 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The settings each open tty had before the link made it raw. A tty keeps its
+// settings after the last close, so a shell on it (--port /dev/tty) or the
+// next program would find it raw; an end at once (a second Ctrl-C) restores
+// them from here, from another thread than the link's.
+struct SavedSettings {
+  int fd;
+  termios settings;
+};
+std::mutex savedLock;
+std::vector<SavedSettings> savedSettings;
+
+void Remember(int fd, const termios& settings) {
+  std::lock_guard<std::mutex> hold(savedLock);
+  savedSettings.push_back({fd, settings});
+}
+
+void RestoreAndForget(int fd) {
+  std::lock_guard<std::mutex> hold(savedLock);
+  for (auto it = savedSettings.begin(); it != savedSettings.end(); ++it) {
+    if (it->fd != fd) continue;
+    ::tcsetattr(fd, TCSANOW, &it->settings);
+    savedSettings.erase(it);
+    return;
+  }
+}
 
 class PosixSerialLink final : public Link {
  public:
@@ -31,6 +59,7 @@ class PosixSerialLink final : public Link {
     // The last request (the follow-up before a replug) must leave the UART
     // before the port is let go.
     ::tcdrain(fd_);
+    RestoreAndForget(fd_);
     ::close(fd_);
   }
   PosixSerialLink(const PosixSerialLink&) = delete;
@@ -168,9 +197,17 @@ void AskLowLatency(int fd) {
   ::ioctl(fd, TIOCSSERIAL, &s);  // a driver that refuses keeps its timer
 }
 
+// A bare name (ttyUSB0) lives under /dev; a path (./p, /dev/pts/3) is taken as given.
 std::string DevicePath(const char* portName) {
-  if (portName[0] == '/') return portName;
+  if (std::strchr(portName, '/') != nullptr) return portName;
   return std::string("/dev/") + portName;
+}
+
+// Closes `fd` and leaves `reason` in errno for the caller's message.
+Link* Refuse(int fd, int reason) {
+  ::close(fd);
+  errno = reason;
+  return nullptr;
 }
 
 }  // namespace
@@ -189,17 +226,20 @@ void ToLineSettings(termios& t, LineSettings settings) {
 }
 
 Link* OpenComLink(const char* portName) {
-  if (portName == nullptr || portName[0] == '\0') return nullptr;
+  if (portName == nullptr || portName[0] == '\0') {
+    errno = ENOENT;
+    return nullptr;
+  }
   const std::string path = DevicePath(portName);
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   // Only one holder at a time, as a Windows COM port: TIOCEXCL keeps other
   // opens out (except root's), the lock tells cooperating programs and root.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !::isatty(fd)) {
-    ::close(fd);
-    return nullptr;
-  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return Refuse(fd, EBUSY);
+  termios before{};
+  if (::tcgetattr(fd, &before) != 0) return Refuse(fd, ENOTTY);
   ::ioctl(fd, TIOCEXCL);
+  Remember(fd, before);
   MakeRaw(fd);
   AskLowLatency(fd);
   int lines = TIOCM_DTR | TIOCM_RTS;
@@ -208,3 +248,8 @@ Link* OpenComLink(const char* portName) {
 }
 
 void CloseLink(Link* link) { delete link; }
+
+void RestoreOpenTtys() {
+  std::lock_guard<std::mutex> hold(savedLock);
+  for (const SavedSettings& saved : savedSettings) ::tcsetattr(saved.fd, TCSANOW, &saved.settings);
+}

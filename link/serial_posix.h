@@ -9,3 +9,8 @@
 
 // Changes only the fields that the line settings name; the rest of `t` stays.
 void ToLineSettings(termios& t, LineSettings settings);
+
+// Puts every tty that a link holds open back to the settings it had before
+// the link opened it, without closing it: for an end that cannot wait for the
+// links to close (a second Ctrl-C). Closing a link restores its tty anyway.
+void RestoreOpenTtys();

@@ -1,6 +1,7 @@
 #include "link/usb_linux.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,22 +84,55 @@ std::string PlcUsbLinkName(const PlcUsbDevice& device) {
   return device.ttys.empty() ? "libusb" : device.ttys.front();
 }
 
+namespace {
+
+int ErrnoFor(UsbOpenFailure failure) {
+  switch (failure) {
+    case UsbOpenFailure::NoDevice:
+      return ENODEV;
+    case UsbOpenFailure::Permission:
+      return EACCES;
+    case UsbOpenFailure::Busy:
+      return EBUSY;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
 Link* OpenPlcUsbAt(const std::string& sysfsRoot, const std::string& devRoot,
-                   const std::string& busPath, const char* suffix, UsbOpenFailure* why) {
+                   const std::string& busPath, const char* suffix, UsbOpenFailure* why,
+                   std::string* openedPath) {
   const bool plain = suffix == nullptr || suffix[0] == '\0';
   UsbOpenFailure failure = UsbOpenFailure::NoDevice;
+  int reason = ENODEV;
+  std::string tried;
   for (const auto& device : FindPlcUsbDevices(sysfsRoot, devRoot)) {
     if (!busPath.empty() && device.name != busPath) continue;
     if (!plain) continue;  // no path lies below a device
     // A tty the kernel made works without a udev rule for the device itself.
     for (const auto& tty : device.ttys) {
-      if (Link* link = OpenComLink(tty.c_str())) return link;
-      failure = UsbOpenFailure::Busy;
+      tried = tty;
+      if (Link* link = OpenComLink(tty.c_str())) {
+        if (openedPath != nullptr) *openedPath = tty;
+        return link;
+      }
+      reason = errno;
+      failure = reason == EACCES || reason == EPERM ? UsbOpenFailure::Permission
+                                                    : UsbOpenFailure::Busy;
     }
     if (!device.ttys.empty()) continue;
-    if (Link* link = OpenLibusbLink(device.bus, device.address, &failure)) return link;
+    tried = kUsbPortPrefix + device.name;
+    if (Link* link = OpenLibusbLink(device.bus, device.address, &failure)) {
+      if (openedPath != nullptr) *openedPath = tried;
+      return link;
+    }
+    reason = ErrnoFor(failure);
   }
   if (why != nullptr) *why = failure;
+  if (openedPath != nullptr) *openedPath = tried;
+  errno = reason;
   return nullptr;
 }
 

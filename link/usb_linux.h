@@ -16,6 +16,8 @@ inline constexpr char kPlcUsbVendor[] = "0b7e";
 inline constexpr char kPlcUsbProduct[] = "0001";
 inline constexpr char kSysfsRoot[] = "/sys";
 inline constexpr char kDevRoot[] = "/dev";
+// The port name that picks a PLC by its sysfs bus path: "usb:1-4.2".
+inline constexpr char kUsbPortPrefix[] = "usb:";
 
 struct PlcUsbDevice {
   std::string name;               // the sysfs device name, e.g. "1-1.4": its bus path
@@ -37,7 +39,11 @@ std::vector<PlcUsbDevice> FindPlcUsbDevices(const std::string& sysfsRoot,
 // when that is not empty: through its tty when the kernel gave it one, else
 // through libusb. A device that another program holds is passed over. A
 // non-empty suffix names a path below the device, which does not exist: the
-// open fails. `why` (may be null) tells why the last device tried did not
-// open. OpenMyDevPipe is this with the real roots and any bus path.
+// open fails. `openedPath` (may be null) receives the tty opened, or
+// "usb:BUS-PORTS" for libusb; on failure it names the last device tried. `why`
+// (may be null) tells why that device did not open, and so does errno: ENODEV
+// when no PLC is there, EACCES, EBUSY. OpenMyDevPipe is this with the real
+// roots and any bus path.
 Link* OpenPlcUsbAt(const std::string& sysfsRoot, const std::string& devRoot,
-                   const std::string& busPath, const char* suffix, UsbOpenFailure* why);
+                   const std::string& busPath, const char* suffix, UsbOpenFailure* why,
+                   std::string* openedPath = nullptr);

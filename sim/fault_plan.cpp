@@ -166,7 +166,7 @@ std::optional<FaultKind> FaultKindFromName(const std::string& name) {
   return std::nullopt;
 }
 
-std::optional<Fault> ParseFault(const std::string& text) {
+std::optional<Fault> ParseFault(const std::string& text, std::string* why) {
   Fault f;
   bool haveKind = false;
   std::vector<std::string> keys;
@@ -217,7 +217,14 @@ std::optional<Fault> ParseFault(const std::string& text) {
   }
   if (!haveKind) return std::nullopt;
   for (const std::string& key : keys) {
-    if (!KeyApplies(key, f.kind, f.request)) return std::nullopt;
+    if (!KeyApplies(key, f.kind, f.request)) {
+      if (why != nullptr) {
+        *why = key == "index" && f.kind != FaultKind::PullCable
+                   ? "index applies only to req=block and req=boot-erase"
+                   : key + " does not apply to kind=" + FaultKindName(f.kind);
+      }
+      return std::nullopt;
+    }
   }
   return f;
 }

@@ -92,8 +92,9 @@ std::optional<Request> RequestFromName(const std::string& name);
 std::optional<FaultKind> FaultKindFromName(const std::string& name);
 
 // "kind=norep,req=handshake,attempt=0,count=6,..." (see plcsim --help); nothing
-// when a key or value is not understood.
-std::optional<Fault> ParseFault(const std::string& text);
+// when a key or value is not understood, or a key does not apply to the kind
+// (then `why`, if given, names it).
+std::optional<Fault> ParseFault(const std::string& text, std::string* why = nullptr);
 std::string DescribeFault(const Fault& fault);
 
 }  // namespace sim

@@ -24,6 +24,10 @@ void OnSignal(int) {
   stopFlag = 1;
 }
 
+volatile int powerCycles = 0;
+
+void OnPowerCycle(int) { powerCycles = powerCycles + 1; }
+
 std::string Hex(const std::vector<uint8_t>& bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string s;
@@ -136,8 +140,11 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  struct sigaction cycle {};
+  cycle.sa_handler = OnPowerCycle;
+  sigaction(SIGUSR1, &cycle, nullptr);
 
-  host.Run(stopFlag);
+  host.Run(stopFlag, powerCycles);
 
   if (!options->linkPath.empty()) unlink(options->linkPath.c_str());
   return Finish(plc, *options, expected, 0);

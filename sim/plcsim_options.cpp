@@ -1,8 +1,10 @@
 #include "sim/plcsim_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "catalogue/catalogue.h"
 #include "sim/model_rules.h"
 
 namespace sim {
@@ -14,6 +16,12 @@ bool Number(const std::string& text, unsigned long max, unsigned long& value) {
   char* end = nullptr;
   value = std::strtoul(text.c_str(), &end, 0);
   return end != nullptr && *end == '\0' && value <= max;
+}
+
+std::string ModelNames() {
+  std::string names;
+  for (const auto& name : plcList) names += std::string(" ") + name;
+  return names;
 }
 
 }  // namespace
@@ -123,9 +131,10 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
       if (!number(600000)) return std::nullopt;
       o.plc.restartDelayMs = static_cast<uint32_t>(n);
     } else if (arg == "--fault") {
-      const auto fault = ParseFault(value);
+      std::string why;
+      const auto fault = ParseFault(value, &why);
       if (!fault) {
-        error = "bad fault: " + value;
+        error = "bad fault: " + value + (why.empty() ? "" : ": " + why);
         return std::nullopt;
       }
       o.plc.faults.faults.push_back(*fault);
@@ -165,7 +174,7 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
   }
   const auto rules = RulesFor(o.plc.model);
   if (!rules) {
-    error = "unknown model: " + o.plc.model;
+    error = "unknown model: " + o.plc.model + "; the models are:" + ModelNames();
     return std::nullopt;
   }
   if (o.usb && !rules->usb) {
@@ -245,13 +254,15 @@ Faults (repeatable; numbers may be given in hex as 0x..):
          boot-handshake boot-id boot-version boot-erase boot-erase-eot
          boot-update block final-eot any (default any)
       attempt/count: the attempts hit, counted per request from 0 (default 0, 1)
-      index: the block number (0 first) or the ERASE number for block / boot-erase
+      index: the block number (0 first) or the ERASE number; only with
+      req=block or req=boot-erase
       b5,b6: refusal details (default 2,1); id: the wrong identifier;
       length: characters of a short reply (default all but one);
       delay: extra delay of a late reply in ms (default 3500), for any request:
       the tool reads for 3000 ms, so the reply lands in a later read;
       after: for pull, the tool's bytes that still get through; then the
-      terminal goes away (the tool's reads and writes fail)
+      terminal goes away (the tool's reads and writes fail); pull takes
+      only after
       A key that the kind does not use (delay without late, index without
       block or boot-erase, ...) is refused.
   The bootloader acknowledges the final EOT whatever blocks it holds, as a
@@ -274,6 +285,8 @@ Output and end:
                         closed the terminal (or 2 s later)
   --timeout SECONDS     end after this long
   SIGTERM / SIGINT      end
+  SIGUSR1               power-cycle the PLC (an unfinished update brings its
+                        bootloader up afresh)
 
 Exit status: 0 a complete image was received (and equals --expect when given);
 1 no complete image, or it differs; 2 bad command line; 3 no pseudo-terminal

@@ -85,7 +85,8 @@ LineSpeed PtyHost::SpeedInForce(double& charUs) const {
   return speed == B115200 ? LineSpeed::Fast : LineSpeed::Other;
 }
 
-void PtyHost::Run(const volatile int& stop) {
+void PtyHost::Run(const volatile int& stop, const volatile int& powerCycles) {
+  int cyclesSeen = powerCycles;
   // A slave nobody has opened yet raises no hang-up on every kernel; count it
   // as open until the first hang-up says otherwise.
   bool slaveOpen = true;
@@ -102,6 +103,11 @@ void PtyHost::Run(const volatile int& stop) {
   while (stop == 0 && master_ >= 0) {
     const uint64_t now = NowMicros();
     if (timeoutUs != 0 && now >= timeoutUs) break;
+    if (powerCycles != cyclesSeen) {
+      cyclesSeen = powerCycles;
+      input.clear();
+      plc_.PowerCycle(now);
+    }
     plc_.Advance(now);
 
     // Hand the PLC what it has heard by now, then send what has left it.

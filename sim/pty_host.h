@@ -31,7 +31,8 @@ class PtyHost {
 
   // Serves the PLC until the update is over (with exitAfterUpdate), the
   // time-out, the cable pull, or `stop` becomes nonzero.
-  void Run(const volatile int& stop);
+  // Each rise of `powerCycles` (a signal handler's count) power-cycles the PLC.
+  void Run(const volatile int& stop, const volatile int& powerCycles);
 
   // Microseconds since the host was created: the PLC's time base.
   uint64_t NowMicros() const;

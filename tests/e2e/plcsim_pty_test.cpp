@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <utility>
 #include <termios.h>
 #include <unistd.h>
 
@@ -269,9 +271,38 @@ TEST(PlcsimPty, PacedReceptionTakesTheWireTime) {
   plc.Stop();
 }
 
+// What plcsim says on standard error, and its exit status.
+std::pair<std::string, int> PlcsimRefusal(const std::string& args) {
+  std::FILE* p = ::popen((std::string(PLCSIM_PATH) + " " + args + " 2>&1 >/dev/null").c_str(), "r");
+  std::string said;
+  char chunk[512];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, p)) > 0;) said.append(chunk, n);
+  const int status = ::pclose(p);
+  return {said, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
 TEST(PlcsimPty, BadCommandLineAndTimeout) {
-  EXPECT_EQ(Plcsim({"--model", "NOPE"}).Wait(), 2);
+  const auto [models, status] = PlcsimRefusal("--model NOPE");
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(models.find(" KQ200 "), std::string::npos) << models;
+  EXPECT_NE(models.find(" RV8-AIO"), std::string::npos) << models;
   EXPECT_EQ(Plcsim({"--fault", "kind=nothing", "--model", "RU7"}).Wait(), 2);
+  // Keys that the kind ignores are refused, not taken as something else.
+  for (const char* fault :
+       {"kind=pull,req=block,index=100", "kind=pull,attempt=2", "kind=noreply,index=3",
+        "kind=noreply,req=handshake,index=3", "kind=late,b5=1", "kind=refusal,delay=10",
+        "kind=garbage,after=5", "kind=short,id=3", "kind=wrongid,length=2"}) {
+    const auto [said, code] =
+        PlcsimRefusal(std::string("--model RU7 --timeout 0.2 --fault ") + fault);
+    EXPECT_EQ(code, 2) << fault << ": " << said;
+  }
+  for (const char* fault : {"kind=noreply,req=block,index=3,count=2", "kind=pull,after=10",
+                            "kind=refusal,req=handshake,b5=2,b6=1", "kind=late,delay=10",
+                            "kind=noreply,req=boot-erase,index=1"}) {
+    const auto [said, code] =
+        PlcsimRefusal(std::string("--model RU7 --timeout 0.2 --fault ") + fault);
+    EXPECT_EQ(code, 1) << fault << " is a good fault: " << said;
+  }
   const auto start = Clock::now();
   Plcsim plc({"--model", "RU7", "--timeout", "0.3"});
   EXPECT_EQ(plc.Wait(), 1);

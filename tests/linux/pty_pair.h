@@ -48,6 +48,15 @@ class PtyPair {
     }
     return false;
   }
+  // Waits (up to `ms`) until `count` bytes the link wrote wait on the master.
+  bool WaitForInputOnMaster(int count, int ms) const {
+    for (int i = 0; i < ms; ++i) {
+      int waiting = 0;
+      if (::ioctl(master_, FIONREAD, &waiting) == 0 && waiting >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
   // On Linux the master's tcgetattr reports the slave's settings.
   termios SlaveSettings() const {
     termios t{};
