@@ -57,7 +57,7 @@ struct MockUsbBus::Device {
   // is made visible here.
   std::atomic<std::mutex*> busMutex{nullptr};
   UsbPeer* peer = nullptr;
-  MockUsbDeviceSpec spec;
+  MockUsbDeviceInfo info;
   std::string sysPath;  // below the testbed's /sys
   std::string node;
   UMockdevIoctlBase* handler = nullptr;
@@ -297,13 +297,13 @@ MockUsbBus::~MockUsbBus() {
   g_object_unref(testbed_->bed);
 }
 
-int MockUsbBus::Plug(const MockUsbDeviceSpec& spec, UsbPeer* peer) {
+int MockUsbBus::Plug(const MockUsbDeviceInfo& info, UsbPeer* peer) {
   auto d = std::make_unique<Device>();
   d->peer = peer;
-  d->spec = spec;
-  d->driverBound = spec.driverBound;
-  d->node = NodePath(spec.bus, spec.address);
-  d->sysPath = "/sys/devices/pci0000:00/usb" + std::to_string(spec.bus) + "/" + spec.name;
+  d->info = info;
+  d->driverBound = info.driverBound;
+  d->node = NodePath(info.bus, info.address);
+  d->sysPath = "/sys/devices/pci0000:00/usb" + std::to_string(info.bus) + "/" + info.name;
   d->handler = umockdev_ioctl_base_new();
   g_signal_connect(d->handler, "handle-ioctl", G_CALLBACK(OnIoctl), d.get());
   d->busMutex.store(&mutex_, std::memory_order_release);
@@ -315,15 +315,15 @@ int MockUsbBus::Plug(const MockUsbDeviceSpec& spec, UsbPeer* peer) {
     throw std::runtime_error("cannot attach the ioctl handler: " + why);
   }
   char numbers[64];
-  std::snprintf(numbers, sizeof numbers, "%03d\nE: DEVNUM=%03d\n", spec.bus, spec.address);
+  std::snprintf(numbers, sizeof numbers, "%03d\nE: DEVNUM=%03d\n", info.bus, info.address);
   std::string text =
       "P: " + d->sysPath.substr(4) + "\nN: " + d->node.substr(5) +
       "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=" + numbers +
       "E: DEVNAME=" + d->node + "\nE: PRODUCT=b7e/1/100\n" +
-      "A: idVendor=0b7e\\n\nA: idProduct=0001\\n\n" + "A: busnum=" + std::to_string(spec.bus) +
-      "\\n\n" + "A: devnum=" + std::to_string(spec.address) + "\\n\n" +
+      "A: idVendor=0b7e\\n\nA: idProduct=0001\\n\n" + "A: busnum=" + std::to_string(info.bus) +
+      "\\n\n" + "A: devnum=" + std::to_string(info.address) + "\\n\n" +
       "A: speed=12\\n\nA: bConfigurationValue=1\\n\n";
-  if (!spec.serial.empty()) text += "A: serial=" + spec.serial + "\\n\n";
+  if (!info.serial.empty()) text += "A: serial=" + info.serial + "\\n\n";
   text += "H: descriptors=" + Hex(MockDescriptors()) + "\n";
   if (!umockdev_testbed_add_from_string(testbed_->bed, text.c_str(), &error)) {
     const std::string why = error != nullptr ? error->message : "?";

@@ -32,7 +32,7 @@ class UsbPeer {
   virtual void Released() {}
 };
 
-struct MockUsbDeviceSpec {
+struct MockUsbDeviceInfo {
   std::string name;  // the sysfs name, e.g. "1-2"
   int bus = 1;
   int address = 2;
@@ -57,7 +57,7 @@ class MockUsbBus {
 
   // Plugs a device with the PLC's ids; returns its handle for Unplug. `peer`
   // must outlive the bus.
-  int Plug(const MockUsbDeviceSpec& spec, UsbPeer* peer);
+  int Plug(const MockUsbDeviceInfo& info, UsbPeer* peer);
   // The cable comes out: pending transfers fail as on a disconnect, every later
   // ioctl on the device fails with ENODEV, and the remove uevent goes out.
   void Unplug(int device);

@@ -273,9 +273,9 @@ TEST_F(LibusbLinkTest, ClosingReleasesTheInterfaceAndTheDeviceOpensAgain) {
 TEST(LibusbLinkOpen, AKernelDriverOnTheInterfaceGivesWayAndGetsItBackOnClose) {
   ScriptedPeer peer;
   sim::MockUsbBus bus;
-  sim::MockUsbDeviceSpec spec{"1-3", 1, 7, ""};
-  spec.driverBound = true;
-  const int device = bus.Plug(spec, &peer);
+  sim::MockUsbDeviceInfo info{"1-3", 1, 7, ""};
+  info.driverBound = true;
+  const int device = bus.Plug(info, &peer);
   LinkPtr link(OpenLibusbLink(1, 7, nullptr));
   ASSERT_NE(link, nullptr);
   EXPECT_FALSE(bus.DriverBound(device));
