@@ -5,8 +5,8 @@
 enum class ExitStatus : int {
   Success = 0,            // "Firmware update is SUCCESSFUL..."
   UnknownEnd = 1,         // the run ended with a message this table does not know
-  Usage = 2,              // bad command line
-  ImageRefused = 3,       // built-in image too large, too small, empty or missing; nothing sent
+  Usage = 2,              // bad command line, or an --image file that cannot serve
+  ImageRefused = 3,       // image too large, too small, empty or missing; nothing sent
   LinkNotOpened = 4,      // "CANNOT open ... Port!!!"; nothing sent
   PlcRefused = 5,         // stage 1 (and the checks of stage 2) refused: no answer, RUN mode,
                           // wrong type, variant or bootloader version; nothing erased

@@ -10,7 +10,7 @@ struct ImageIdentity {
   bool present = false;
   std::string model;  // preset by the file name
   std::string fileName;
-  uint32_t length = 0;
+  uint64_t length = 0;  // an --image file may exceed what the worker takes
   std::string sha256;  // lower-case hex
 };
 

@@ -14,6 +14,7 @@
 #include "cli/console.h"
 #include "cli/exchange_watch.h"
 #include "cli/exit_status.h"
+#include "cli/image_file.h"
 #include "cli/image_identity.h"
 #include "cli/interruption_report.h"
 #include "cli/options.h"
@@ -88,11 +89,18 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  BuiltInImage& image = NativeBuiltInImage();
+  std::unique_ptr<ImageFile> imageFile;
+  if (!options.image.empty()) {
+    std::string error;
+    imageFile = ImageFile::Open(options.image, &error);
+    if (!imageFile) return Refuse(error);
+  }
+  BuiltInImage& image = imageFile ? static_cast<BuiltInImage&>(*imageFile) : NativeBuiltInImage();
   PresetModelFromImageName(image.FileName(), nullptr);
   const char* model = SelectedModelName();
   const bool usb = IsUsbModel(model);
-  const ImageIdentity identity = IdentifyImage(image, model);
+  const ImageIdentity identity =
+      imageFile ? imageFile->Identity(model) : IdentifyImage(image, model);
   if (options.version) {
     console.Result(std::string("plcburn ") + PLCBURN_VERSION);
     console.Result("Model: " + identity.model);

@@ -35,6 +35,7 @@ CliOptions ParseOptions(int argc, const char* const* argv) {
     const char* arg = argv[i];
     if (TakeValue("--port", argc, argv, i, o.port, o.error)) continue;
     if (TakeValue("--transcript", argc, argv, i, o.transcript, o.error)) continue;
+    if (TakeValue("--image", argc, argv, i, o.image, o.error)) continue;
     if (std::strcmp(arg, "--list-ports") == 0) {
       o.listPorts = true;
     } else if (std::strcmp(arg, "--yes") == 0 || std::strcmp(arg, "-y") == 0) {
@@ -57,14 +58,15 @@ CliOptions ParseOptions(int argc, const char* const* argv) {
 
 std::string UsageText(const char* program) {
   std::string text = std::string("Usage: ") + program +
-                     " [--port PATH] [--yes] [--transcript FILE] [--quiet | --verbose]\n" +
+                     " [--port PATH] [--image FILE] [--yes] [--transcript FILE]\n" +
+                     std::string(std::strlen(program) + 8, ' ') + "[--quiet | --verbose]\n" +
                      "       " + program + " --list-ports | --help | --version\n" +
                      R"(
-Writes the firmware image built into this program into the PLC of the model
-that the image's file name presets, in one update: stage 1 with the running
-firmware, the reconnect prompt, stage 2 with the bootloader. Prompts, progress
-and messages go to standard error; standard output carries only the final
-message.
+Writes the firmware image built into this program, or the --image file, into
+the PLC of the model that the image's file name presets, in one update: stage 1
+with the running firmware, the reconnect prompt, stage 2 with the bootloader.
+Prompts, progress and messages go to standard error; standard output carries
+only the final message.
 
   --port PATH         the PLC's tty; always wins over USB discovery. A bare
                       name (ttyUSB0) is looked up under /dev, a path with a
@@ -74,7 +76,10 @@ message.
                       own terminal (with none or several: exit status 2)
   --port usb:BUS-PORTS
                       the USB PLC at that bus path (e.g. usb:1-4.2, as
-                      --list-ports shows), also after the replug
+                      --image FILE        write this image file instead of the built-in one; its
+                      name presets the model as the built-in image's does
+                      (the text before the first "_", e.g. RU7_v1.00.bin)
+  --list-ports shows), also after the replug
   --list-ports        list the serial ports and the PLC's USB devices, each
                       with what --port takes, then exit
   --yes, -y           answer the replug and power-cycle prompts without waiting

@@ -6,6 +6,7 @@
 struct CliOptions {
   std::string port;        // --port PATH
   std::string transcript;  // --transcript FILE
+  std::string image;       // --image FILE: written instead of the built-in image
   bool listPorts = false;  // --list-ports
   bool yes = false;        // --yes
   bool help = false;       // --help, -h

@@ -1,7 +1,7 @@
 #include "cli/sha256.h"
 
-#include <array>
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -17,23 +17,31 @@ constexpr uint32_t kRound[64] = {
 
 constexpr uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-void Compress(std::array<uint32_t, 8>& h, const uint8_t* block) {
+}  // namespace
+
+Sha256::Sha256()
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void Sha256::Compress(const uint8_t* block) {
   uint32_t w[64];
   for (int i = 0; i < 16; ++i) {
-    w[i] = uint32_t{block[4 * i]} << 24 | uint32_t{block[4 * i + 1]} << 16 |
-           uint32_t{block[4 * i + 2]} << 8 | uint32_t{block[4 * i + 3]};
+    w[i] = static_cast<uint32_t>(block[4 * i]) << 24 |
+           static_cast<uint32_t>(block[4 * i + 1]) << 16 |
+           static_cast<uint32_t>(block[4 * i + 2]) << 8 | static_cast<uint32_t>(block[4 * i + 3]);
   }
   for (int i = 16; i < 64; ++i) {
     const uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
     const uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
+  uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+  uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
   for (int i = 0; i < 64; ++i) {
     const uint32_t t1 =
-        k + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+        h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
     const uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-    k = g;
+    h = g;
     g = f;
     f = e;
     e = d + t1;
@@ -42,30 +50,57 @@ void Compress(std::array<uint32_t, 8>& h, const uint8_t* block) {
     b = a;
     a = t1 + t2;
   }
-  h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e, h[5] += f, h[6] += g, h[7] += k;
+  state_[0] += a;
+  state_[1] += b;
+  state_[2] += c;
+  state_[3] += d;
+  state_[4] += e;
+  state_[5] += f;
+  state_[6] += g;
+  state_[7] += h;
 }
 
-}  // namespace
+void Sha256::Update(const uint8_t* data, size_t length) {
+  totalBytes_ += length;
+  while (length > 0) {
+    const size_t take = std::min(length, buffer_.size() - buffered_);
+    std::memcpy(buffer_.data() + buffered_, data, take);
+    buffered_ += take;
+    data += take;
+    length -= take;
+    if (buffered_ == buffer_.size()) {
+      Compress(buffer_.data());
+      buffered_ = 0;
+    }
+  }
+}
 
-std::string Sha256Hex(const uint8_t* data, uint64_t length) {
-  std::array<uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  uint64_t done = 0;
-  for (; length - done >= 64; done += 64) Compress(h, data + done);
-  // The tail, the 0x80 marker and the bit length fill one or two last blocks.
-  uint8_t last[128] = {};
-  const auto rest = static_cast<size_t>(length - done);
-  for (size_t i = 0; i < rest; ++i) last[i] = data[done + i];
-  last[rest] = 0x80;
-  const size_t blocks = rest + 1 + 8 <= 64 ? 1 : 2;
-  const uint64_t bits = length * 8;
-  for (int i = 0; i < 8; ++i) last[blocks * 64 - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
-  for (size_t i = 0; i < blocks; ++i) Compress(h, last + 64 * i);
+std::string Sha256::FinishHex() {
+  const uint64_t bits = totalBytes_ * 8;
+  const uint8_t one = 0x80;
+  Update(&one, 1);
+  const uint8_t zero = 0;
+  while (buffered_ != 56) Update(&zero, 1);
+  uint8_t length[8];
+  for (int i = 0; i < 8; ++i) length[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+  Update(length, sizeof length);
+
+  static const char kHex[] = "0123456789abcdef";
   std::string hex;
-  char word[9];
-  for (uint32_t v : h) {
-    std::snprintf(word, sizeof word, "%08x", v);
-    hex += word;
+  for (uint32_t word : state_) {
+    for (int shift = 28; shift >= 0; shift -= 4) hex += kHex[(word >> shift) & 0xF];
   }
   return hex;
+}
+
+std::string Sha256Hex(const uint8_t* data, uint64_t length) {
+  Sha256 sha;
+  // In pieces that size_t holds on a 32-bit build too.
+  while (length > 0) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(length, 1u << 30));
+    sha.Update(data, piece);
+    data += piece;
+    length -= piece;
+  }
+  return sha.FinishHex();
 }

@@ -51,12 +51,17 @@ void Select(const char* name) {
 
 }  // namespace
 
-bool PresetModelFromImageName(const char* fileName, const char* fallback) {
+const char* ModelNamedByImage(const char* fileName) {
   // Only the text before the first '_' counts; a name without one names no
   // model. The file name itself may be of any length.
   const char* underscore = fileName != nullptr ? std::strchr(fileName, '_') : nullptr;
-  const size_t prefixLength = underscore != nullptr ? static_cast<size_t>(underscore - fileName) : 0;
-  if (const char* model = CatalogueNameFor(fileName, prefixLength)) {
+  const size_t prefixLength =
+      underscore != nullptr ? static_cast<size_t>(underscore - fileName) : 0;
+  return CatalogueNameFor(fileName, prefixLength);
+}
+
+bool PresetModelFromImageName(const char* fileName, const char* fallback) {
+  if (const char* model = ModelNamedByImage(fileName)) {
     Select(model);
     return true;
   }

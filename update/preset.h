@@ -7,3 +7,7 @@
 // the front end's sorted model list) instead. Returns true when the prefix
 // named a model. Never writes past selectedPLC, however long the file name.
 bool PresetModelFromImageName(const char* fileName, const char* fallback);
+
+// The catalogue name that the file name's model prefix names, or null. Selects
+// nothing; for a front end that must refuse an image naming no model.
+const char* ModelNamedByImage(const char* fileName);

@@ -1,0 +1,89 @@
+#include "cli/image_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "catalogue/catalogue.h"
+#include "cli/sha256.h"
+#include "update/image_limit.h"
+#include "update/preset.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string KnownModels() {
+  std::string list;
+  for (const auto& name : plcList) (list += ' ') += name;
+  return list;
+}
+
+}  // namespace
+
+std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path, std::string* error) {
+  namespace fs = std::filesystem;
+  const std::string what = "--image " + path + ": ";
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status)) {
+    *error = what + "is a directory, not an image file";
+    return nullptr;
+  }
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    // A device or a pipe has no length to check against the model's limit.
+    *error = what + "is not a regular file";
+    return nullptr;
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    *error = what + "cannot be read: " + std::strerror(errno);
+    return nullptr;
+  }
+
+  std::unique_ptr<ImageFile> image(new ImageFile);
+  image->identity_.fileName = fs::path(path).filename().string();
+  const char* model = ModelNamedByImage(image->identity_.fileName.c_str());
+  if (model == nullptr) {
+    *error = what + "the file name names no PLC model: it must start with a model name and '_' " +
+             "(for example KQ200_v1.12.10_20220613_01.bin); models:" + KnownModels();
+    return nullptr;
+  }
+
+  // Only one byte past the model's limit is kept: enough for the worker to
+  // refuse the image with its own message, and a file of 4 GiB or more cannot
+  // wrap the 32-bit length into one that the model accepts.
+  const uint64_t keep = uint64_t{ImageLimitFor(model).maxLength} + 1;
+  Sha256 sha;
+  uint8_t chunk[1 << 16];
+  for (;;) {
+    const size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+    if (got == 0) break;
+    sha.Update(chunk, got);
+    const uint64_t room = keep - std::min<uint64_t>(keep, image->bytes_.size());
+    image->bytes_.insert(image->bytes_.end(), chunk, chunk + std::min<uint64_t>(room, got));
+    image->identity_.length += got;
+  }
+  if (std::ferror(file.get())) {
+    *error = what + "cannot be read: " + std::strerror(errno);
+    return nullptr;
+  }
+  image->identity_.sha256 = sha.FinishHex();
+  return image;
+}
+
+bool ImageFile::Load(ImageBytes* out) {
+  out->data = bytes_.data();
+  out->length = static_cast<uint32_t>(bytes_.size());
+  return true;
+}
+
+ImageIdentity ImageFile::Identity(const char* model) const {
+  ImageIdentity identity = identity_;
+  identity.present = true;
+  identity.model = model;
+  return identity;
+}
