@@ -287,6 +287,7 @@ Output and end:
   SIGTERM / SIGINT      end
   SIGUSR1               power-cycle the PLC (an unfinished update brings its
                         bootloader up afresh)
+  --help, -h            show this text
 
 Exit status: 0 a complete image was received (and equals --expect when given);
 1 no complete image, or it differs; 2 bad command line; 3 no pseudo-terminal
