@@ -157,8 +157,11 @@ void PtyHost::Run(const volatile int& stop, const volatile int& powerCycles) {
       uint8_t buffer[4096];
       const ssize_t n = read(master_, buffer, sizeof buffer);
       if (n > 0) {
+        // Asking the terminal costs a system call a read: only when the line
+        // settings matter.
         double charUs = 0;
-        const LineSpeed inForce = SpeedInForce(charUs);
+        const LineSpeed inForce =
+            options_.strictLine || options_.paceWire ? SpeedInForce(charUs) : LineSpeed::Any;
         const LineSpeed speed = options_.strictLine ? inForce : LineSpeed::Any;
         const uint32_t through = plc_.CableLets(static_cast<uint32_t>(n), at);
         for (uint32_t i = 0; i < through; ++i) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Seconds of the block transfer in a plcsim transcript: from the first block
 the PLC heard (STX, 01, FE) to the acknowledgement of the final EOT.
-Prints: seconds blocks bytes_to_plc bytes_from_plc median_block_us
-(the median time from one block to the next, which a busy machine's stalls
-leave alone)"""
+Prints: seconds blocks bytes_to_plc bytes_from_plc median_block_us p99_block_us
+(the time from one block to the next: its median, which a busy machine's
+stalls leave alone, and its 99th percentile, which shows them)"""
 
 import json
 import sys
@@ -36,7 +36,8 @@ def main(path):
         sys.exit(f"{path}: no complete transfer")
     periods = sorted(b - a for a, b in zip(block_starts, block_starts[1:]))
     median = periods[len(periods) // 2] if periods else 0
-    print(f"{(end - start) / 1e6:.6f} {blocks} {to_plc} {from_plc} {median}")
+    p99 = periods[min(len(periods) - 1, len(periods) * 99 // 100)] if periods else 0
+    print(f"{(end - start) / 1e6:.6f} {blocks} {to_plc} {from_plc} {median} {p99}")
 
 
 if __name__ == "__main__":
