@@ -1,0 +1,16 @@
+#pragma once
+// The small JSON that --json writes and the several-ports parent reads back:
+// flat objects of strings and numbers, one a line.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// `text` as a JSON string literal, quotes included. Bytes are kept as they are
+// apart from the quote, the backslash and control characters.
+std::string JsonQuoted(std::string_view text);
+
+// A flat object's members, each value as text (a string unescaped, a number as
+// written). Nothing when the line is not such an object.
+std::optional<std::map<std::string, std::string>> ParseFlatJson(std::string_view line);
