@@ -59,9 +59,11 @@ void JsonEvents::Message(const char* text, const char* caption, MessageIcon icon
                       Text("icon", icon == MessageIcon::Error ? "error" : "information"));
 }
 
-void JsonEvents::Prompt(const char* text, const char* caption, const char* answer) {
-  Emit("prompt", Text("text", text) + Text("caption", caption) + Text("answer", answer));
+void JsonEvents::Prompt(const char* text, const char* caption) {
+  Emit("prompt", Text("text", text) + Text("caption", caption));
 }
+
+void JsonEvents::Answered(const char* how) { Emit("answered", Text("how", how)); }
 
 void JsonEvents::Final(const char* text, const char* caption) {
   Emit("final", Text("text", text) + Text("caption", caption));
@@ -121,8 +123,11 @@ void JsonEvents::Watch() {
 
 void EventingOperator::ShowMessage(const char* text, const char* caption, MessageIcon icon) {
   const bool prompt = TerminalOperator::IsPrompt(text);
-  if (!prompt) events_.Message(text, caption, icon);
+  if (prompt) {
+    events_.Prompt(text, caption);
+  } else {
+    events_.Message(text, caption, icon);
+  }
   inner_.ShowMessage(text, caption, icon);
-  // Told once answered, so that the event says how.
-  if (prompt) events_.Prompt(text, caption, promptAnswer_);
+  if (prompt) events_.Answered(promptAnswer_);
 }

@@ -25,8 +25,10 @@ class JsonEvents {
   void StartWatching();
   void StopWatching();
   void Message(const char* text, const char* caption, MessageIcon icon);
-  // `answer`: "yes-option", "enter", "no-terminal".
-  void Prompt(const char* text, const char* caption, const char* answer);
+  // A prompt is told when shown, and again once answered; `how`: "yes-option",
+  // "enter" or "no-terminal".
+  void Prompt(const char* text, const char* caption);
+  void Answered(const char* how);
   void Final(const char* text, const char* caption);
   void Exit(int status);
 

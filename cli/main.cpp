@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,9 +18,11 @@
 #include "cli/image_file.h"
 #include "cli/image_identity.h"
 #include "cli/interruption_report.h"
+#include "cli/json_events.h"
 #include "cli/options.h"
 #include "cli/port_list.h"
 #include "cli/progress_display.h"
+#include "cli/several_ports.h"
 #include "cli/stop_request.h"
 #include "cli/terminal_operator.h"
 #include "cli/transcript.h"
@@ -68,6 +71,43 @@ int Refuse(const std::string& why) {
   return static_cast<int>(ExitStatus::Usage);
 }
 
+// Every PLC --list-ports finds for the model: the USB PLCs' ttys, or the COM
+// ports that plcburn may take by itself (never a console or its own terminal).
+std::vector<std::string> AllPorts(bool usb) {
+  std::vector<std::string> ports;
+  if (!usb) {
+    const auto own = OwnTerminals();
+    for (const auto& port : ListSerialPorts(kSysfsRoot, kDevRoot)) {
+      if (PortExclusion(kSysfsRoot, port, own).empty()) ports.push_back(port);
+    }
+    return ports;
+  }
+  for (const auto& device : FindPlcUsbDevices(kSysfsRoot, kDevRoot)) {
+    if (!device.ttys.empty()) ports.push_back(device.ttys.front());
+  }
+  return ports;
+}
+
+int RunPorts(const CliOptions& options, const std::vector<std::string>& ports) {
+  if (ports.empty()) {
+    std::fprintf(stderr, "plcburn: --all: --list-ports finds no PLC for this model\n");
+    return static_cast<int>(ExitStatus::Usage);
+  }
+  SeveralPorts plan;
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  plan.program = n > 0 ? std::string(self, static_cast<size_t>(n)) : "plcburn";
+  plan.ports = ports;
+  if (!options.image.empty()) {
+    plan.commonArgs = {"--image", std::filesystem::absolute(options.image).string()};
+  }
+  if (options.yes) plan.commonArgs.push_back("--yes");
+  plan.transcript = options.transcript;
+  plan.yes = options.yes;
+  plan.jsonOut = options.json;
+  return RunSeveralPorts(plan);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,8 +118,11 @@ int main(int argc, char** argv) {
   const Verbosity verbosity = options.quiet     ? Verbosity::Quiet
                               : options.verbose ? Verbosity::Verbose
                                                 : Verbosity::Normal;
-  Console console(stderr, ::isatty(STDERR_FILENO) != 0, stdout, ::isatty(STDOUT_FILENO) != 0,
-                  verbosity);
+  // Under --json standard output carries the events alone; the final message
+  // goes to the person with the rest.
+  const bool personIsTerminal = ::isatty(STDERR_FILENO) != 0;
+  Console console(stderr, personIsTerminal, options.json ? stderr : stdout,
+                  options.json ? personIsTerminal : ::isatty(STDOUT_FILENO) != 0, verbosity);
   if (options.help) {
     std::fputs(UsageText("plcburn").c_str(), stdout);
     return 0;
@@ -109,6 +152,9 @@ int main(int argc, char** argv) {
                        : "Link:  COM port");
     return 0;
   }
+  if (options.all || options.ports.size() > 1) {
+    return RunPorts(options, options.all ? AllPorts(usb) : options.ports);
+  }
 
   std::string port = options.port;
   if (port.empty() && !usb) {
@@ -117,6 +163,12 @@ int main(int argc, char** argv) {
     if (port.empty()) return Refuse(why);
   }
   selectedComPort.Set(PortDisplayName(port).c_str());
+
+  std::unique_ptr<JsonEvents> events;
+  if (options.json) {
+    events = std::make_unique<JsonEvents>(stdout, port.empty() ? std::string("USB") : port);
+    events->Start(PLCBURN_VERSION, model, identity);
+  }
 
   std::unique_ptr<Transcript> transcript;
   if (!options.transcript.empty()) {
@@ -159,11 +211,19 @@ int main(int argc, char** argv) {
   TerminalOperator terminal(console, display, links, stop, transcript.get(),
                             {options.yes, ::isatty(STDIN_FILENO) != 0, STDIN_FILENO});
 
-  paramStruct.ui = &terminal;
+  const char* answer = options.yes                   ? "yes-option"
+                       : ::isatty(STDIN_FILENO) != 0 ? "enter"
+                                                     : "no-terminal";
+  std::unique_ptr<EventingOperator> eventing;
+  if (events) eventing = std::make_unique<EventingOperator>(terminal, *events, answer);
+
+  paramStruct.ui = eventing ? static_cast<Operator*>(eventing.get()) : &terminal;
   paramStruct.links = &links;
   paramStruct.image = &image;
   display.Start();
+  if (events) events->StartWatching();
   StartBurn(&paramStruct);
+  if (events) events->StopWatching();
   display.Stop();
 
   ExitStatus status = ExitStatus::UnknownEnd;
@@ -177,5 +237,13 @@ int main(int argc, char** argv) {
   }
   if (transcript) transcript->Footer(final, static_cast<int>(status));
   stop.Uninstall();
+  if (events) {
+    if (terminal.hasFinalMessage()) {
+      events->Final(terminal.finalText().c_str(), terminal.finalCaption().c_str());
+    } else if (!final.empty()) {
+      events->Final(final.c_str(), "");
+    }
+    events->Exit(static_cast<int>(status));
+  }
   return static_cast<int>(status);
 }

@@ -33,11 +33,20 @@ CliOptions ParseOptions(int argc, const char* const* argv) {
   CliOptions o;
   for (int i = 1; i < argc && o.error.empty(); ++i) {
     const char* arg = argv[i];
-    if (TakeValue("--port", argc, argv, i, o.port, o.error)) continue;
+    std::string port;
+    if (TakeValue("--port", argc, argv, i, port, o.error)) {
+      o.ports.push_back(port);
+      if (o.port.empty()) o.port = port;
+      continue;
+    }
     if (TakeValue("--transcript", argc, argv, i, o.transcript, o.error)) continue;
     if (TakeValue("--image", argc, argv, i, o.image, o.error)) continue;
     if (std::strcmp(arg, "--list-ports") == 0) {
       o.listPorts = true;
+    } else if (std::strcmp(arg, "--all") == 0) {
+      o.all = true;
+    } else if (std::strcmp(arg, "--json") == 0) {
+      o.json = true;
     } else if (std::strcmp(arg, "--yes") == 0 || std::strcmp(arg, "-y") == 0) {
       o.yes = true;
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -53,15 +62,17 @@ CliOptions ParseOptions(int argc, const char* const* argv) {
     }
   }
   if (o.error.empty() && o.quiet && o.verbose) o.error = "--quiet and --verbose exclude each other";
+  if (o.error.empty() && o.all && !o.ports.empty()) o.error = "--all and --port exclude each other";
   return o;
 }
 
 std::string UsageText(const char* program) {
-  std::string text = std::string("Usage: ") + program +
-                     " [--port PATH] [--image FILE] [--yes] [--transcript FILE]\n" +
-                     std::string(std::strlen(program) + 8, ' ') + "[--quiet | --verbose]\n" +
-                     "       " + program + " --list-ports | --help | --version\n" +
-                     R"(
+  std::string text =
+      std::string("Usage: ") + program +
+      " [--port PATH]... [--all] [--image FILE] [--yes] [--json] [--transcript FILE]\n" +
+      std::string(std::strlen(program) + 8, ' ') + "[--quiet | --verbose]\n" + "       " + program +
+      " --list-ports | --help | --version\n" +
+      R"(
 Writes the firmware image built into this program, or the --image file, into
 the PLC of the model that the image's file name presets, in one update: stage 1
 with the running firmware, the reconnect prompt, stage 2 with the bootloader.
@@ -79,6 +90,13 @@ only the final message.
                       --image FILE        write this image file instead of the built-in one; its
                       name presets the model as the built-in image's does
                       (the text before the first "_", e.g. RU7_v1.00.bin)
+  --port A --port B   several PLCs at once, one plcburn process each: a live
+                      line per port, then a summary table; the exit status is
+                      0 only when every update succeeded, else the worst one
+  --all               every PLC that --list-ports finds for the model, at once
+  --json              events on standard output, one JSON object a line
+                      (start, phase, progress, retry, prompt, answered,
+                      message, final, exit); the person's text goes to stderr
   --list-ports shows), also after the replug
   --list-ports        list the serial ports and the PLC's USB devices, each
                       with what --port takes, then exit

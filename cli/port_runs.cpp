@@ -1,0 +1,81 @@
+#include "cli/port_runs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int Int(const std::map<std::string, std::string>& event, const char* name) {
+  const auto it = event.find(name);
+  return it == event.end() ? 0 : std::atoi(it->second.c_str());
+}
+
+std::string Get(const std::map<std::string, std::string>& event, const char* name) {
+  const auto it = event.find(name);
+  return it == event.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+void PortRun::Apply(const std::map<std::string, std::string>& event) {
+  const std::string kind = Get(event, "event");
+  if (kind == "phase") {
+    phase = Get(event, "phase");
+  } else if (kind == "progress") {
+    percent = Int(event, "percent");
+    elapsed = Int(event, "elapsed");
+    retries = std::max(retries, Int(event, "total_errors"));
+  } else if (kind == "retry") {
+    retries = std::max(retries, Int(event, "total_errors"));
+  } else if (kind == "prompt") {
+    prompt = Get(event, "text");
+  } else if (kind == "answered") {
+    prompt.clear();
+  } else if (kind == "final") {
+    finalText = Get(event, "text");
+    finalCaption = Get(event, "caption");
+  }
+}
+
+std::string PortRun::LiveLine() const {
+  char line[512];
+  if (Ended()) {
+    std::snprintf(line, sizeof line, "%s: %s: %s", port.c_str(),
+                  finalCaption.empty() ? "ENDED" : finalCaption.c_str(),
+                  finalText.empty() ? "(no final message)" : finalText.c_str());
+  } else if (!prompt.empty()) {
+    std::snprintf(line, sizeof line, "%s: %s", port.c_str(), prompt.c_str());
+  } else {
+    std::snprintf(line, sizeof line, "%s: %-11s %3d %%  %3d sec  retries %d", port.c_str(),
+                  phase.c_str(), percent, elapsed, retries);
+  }
+  return line;
+}
+
+std::string SummaryTable(const std::vector<PortRun>& runs) {
+  size_t portWidth = 4;
+  for (const PortRun& run : runs) portWidth = std::max(portWidth, run.port.size());
+  const int width = static_cast<int>(portWidth);
+  char row[1024];
+  std::snprintf(row, sizeof row, "%-*s  %6s  %7s  %7s  %s\n", width, "port", "status", "time",
+                "retries", "final message");
+  std::string table = row;
+  for (const PortRun& run : runs) {
+    const std::string message =
+        run.finalText.empty() ? "(no final message)" : run.finalCaption + ": " + run.finalText;
+    std::snprintf(row, sizeof row, "%-*s  %6d  %5.1f s  %7d  %s\n", width, run.port.c_str(),
+                  run.status, run.seconds, run.retries, message.c_str());
+    table += row;
+  }
+  return table;
+}
+
+int WorstStatus(const std::vector<PortRun>& runs) {
+  int worst = 0;
+  for (const PortRun& run : runs) {
+    // A run that never reported its end counts as the worst there is.
+    worst = std::max(worst, run.Ended() ? run.status : 255);
+  }
+  return worst;
+}

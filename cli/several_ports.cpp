@@ -1,0 +1,250 @@
+#include "cli/several_ports.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "cli/json_text.h"
+#include "cli/port_runs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile sig_atomic_t pendingSignal = 0;
+
+void RememberSignal(int number) { pendingSignal = number; }
+
+struct Child {
+  pid_t pid = -1;
+  int events = -1;  // the child's stdout: its --json lines
+  int answer = -1;  // the master of the child's terminal, for Enter; -1 without one
+  std::string partial;
+  Clock::time_point start;
+};
+
+void WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nobody listening: the updates go on regardless
+    done += static_cast<size_t>(n);
+  }
+}
+
+Child Spawn(const SeveralPorts& plan, const std::string& port, bool relayPrompts) {
+  std::vector<std::string> args = {plan.program, "--port", port, "--json"};
+  if (!plan.transcript.empty()) {
+    args.push_back("--transcript");
+    args.push_back(TranscriptForPort(plan.transcript, port));
+  }
+  args.insert(args.end(), plan.commonArgs.begin(), plan.commonArgs.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  Child child;
+  int events[2];
+  if (::pipe2(events, O_CLOEXEC) != 0) return child;
+  int master = -1;
+  int slave = -1;
+  // A terminal of its own on the child's stdin makes its prompts wait for the
+  // Enter that the parent relays; without one they are taken as answered.
+  if (relayPrompts && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    master = slave = -1;
+  }
+  child.start = Clock::now();
+  child.pid = ::fork();
+  if (child.pid == 0) {
+    // A session of its own: the operator's Ctrl-C reaches the parent, which
+    // passes it on, and the terminal above becomes the child's own.
+    ::setsid();
+    const int input = slave >= 0 ? slave : ::open("/dev/null", O_RDONLY);
+    if (slave >= 0) ::ioctl(slave, TIOCSCTTY, 0);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(input, STDIN_FILENO);
+    ::dup2(events[1], STDOUT_FILENO);
+    ::dup2(quiet, STDERR_FILENO);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::execv(plan.program.c_str(), argv.data());
+    _exit(127);
+  }
+  ::close(events[1]);
+  if (slave >= 0) ::close(slave);
+  child.events = events[0];
+  child.answer = master;
+  return child;
+}
+
+int StatusOf(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return 1;
+}
+
+// Live lines on a terminal: the block of lines is drawn again in place.
+class Display {
+ public:
+  Display(std::vector<PortRun>& runs, bool terminal) : runs_(runs), terminal_(terminal) {}
+
+  void Update(bool force) {
+    const Clock::time_point now = Clock::now();
+    if (terminal_) {
+      if (!force && now < nextDraw_) return;
+      nextDraw_ = now + std::chrono::milliseconds(100);
+      std::string block;
+      if (drawn_ > 0) block += "\x1b[" + std::to_string(drawn_) + "A";
+      for (const PortRun& run : runs_) block += "\r\x1b[K" + run.LiveLine() + "\n";
+      block += "\r\x1b[K" + footer_ + "\n";
+      drawn_ = static_cast<int>(runs_.size()) + 1;
+      WriteAll(STDERR_FILENO, block);
+      return;
+    }
+    // Without a terminal: a line when a port's state changes, not its percent.
+    lastKeys_.resize(runs_.size());
+    for (size_t i = 0; i < runs_.size(); ++i) {
+      const PortRun& run = runs_[i];
+      const std::string key = run.phase + "|" + run.prompt + "|" + std::to_string(run.status);
+      if (key == lastKeys_[i]) continue;
+      lastKeys_[i] = key;
+      WriteAll(STDERR_FILENO, run.LiveLine() + "\n");
+    }
+  }
+
+  void SetFooter(const std::string& footer) {
+    if (footer == footer_) return;
+    footer_ = footer;
+    if (!terminal_ && !footer.empty()) WriteAll(STDERR_FILENO, footer + "\n");
+  }
+
+ private:
+  std::vector<PortRun>& runs_;
+  bool terminal_;
+  int drawn_ = 0;
+  std::string footer_;
+  std::vector<std::string> lastKeys_;
+  Clock::time_point nextDraw_{};
+};
+
+}  // namespace
+
+std::string TranscriptForPort(const std::string& transcript, const std::string& port) {
+  const size_t slash = port.find_last_of('/');
+  std::string name = slash == std::string::npos ? port : port.substr(slash + 1);
+  for (char& c : name) {
+    if (c == '\\' || c == ':') c = '_';
+  }
+  return transcript + "." + name;
+}
+
+int RunSeveralPorts(const SeveralPorts& plan) {
+  ::signal(SIGPIPE, SIG_IGN);
+  struct sigaction forward {};
+  forward.sa_handler = RememberSignal;
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &forward, nullptr);
+
+  const bool relayPrompts = !plan.yes && ::isatty(STDIN_FILENO) != 0;
+  std::vector<PortRun> runs(plan.ports.size());
+  std::vector<Child> children(plan.ports.size());
+  for (size_t i = 0; i < plan.ports.size(); ++i) {
+    runs[i].port = plan.ports[i];
+    children[i] = Spawn(plan, plan.ports[i], relayPrompts);
+    if (children[i].pid < 0) {
+      runs[i].status = 1;
+      runs[i].finalText = "could not start a plcburn for this port";
+    }
+  }
+  Display display(runs, ::isatty(STDERR_FILENO) != 0);
+  std::deque<size_t> waitingForEnter;
+  display.Update(true);
+
+  for (;;) {
+    if (pendingSignal != 0) {
+      for (const Child& child : children) {
+        if (child.pid > 0) ::kill(child.pid, pendingSignal);
+      }
+      pendingSignal = 0;
+    }
+    std::vector<pollfd> fds;
+    std::vector<size_t> owners;
+    for (size_t i = 0; i < children.size(); ++i) {
+      if (children[i].events < 0) continue;
+      fds.push_back({children[i].events, POLLIN, 0});
+      owners.push_back(i);
+    }
+    if (fds.empty()) break;
+    if (!waitingForEnter.empty()) fds.push_back({STDIN_FILENO, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), 100) < 0 && errno != EINTR) break;
+
+    for (size_t f = 0; f < owners.size(); ++f) {
+      if ((fds[f].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      Child& child = children[owners[f]];
+      PortRun& run = runs[owners[f]];
+      char buffer[4096];
+      const ssize_t n = ::read(child.events, buffer, sizeof buffer);
+      if (n > 0) {
+        child.partial.append(buffer, static_cast<size_t>(n));
+        size_t end;
+        while ((end = child.partial.find('\n')) != std::string::npos) {
+          const std::string line = child.partial.substr(0, end);
+          child.partial.erase(0, end + 1);
+          if (const auto event = ParseFlatJson(line)) {
+            if (plan.jsonOut) WriteAll(STDOUT_FILENO, line + "\n");
+            const bool wasPrompting = !run.prompt.empty();
+            run.Apply(*event);
+            if (!wasPrompting && !run.prompt.empty() && child.answer >= 0) {
+              waitingForEnter.push_back(owners[f]);
+            }
+          }
+        }
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      // End of its events: the child has ended, or is about to.
+      ::close(child.events);
+      child.events = -1;
+      int waitStatus = 0;
+      while (::waitpid(child.pid, &waitStatus, 0) < 0 && errno == EINTR) {
+      }
+      run.status = StatusOf(waitStatus);
+      run.seconds = std::chrono::duration<double>(Clock::now() - child.start).count();
+      run.prompt.clear();
+      if (child.answer >= 0) ::close(child.answer);
+      child.answer = -1;
+      child.pid = -1;
+    }
+
+    // Enter answers the prompt of the port that asked first.
+    while (!waitingForEnter.empty() && (runs[waitingForEnter.front()].prompt.empty() ||
+                                        children[waitingForEnter.front()].answer < 0)) {
+      waitingForEnter.pop_front();
+    }
+    if (!waitingForEnter.empty() && fds.size() > owners.size() &&
+        (fds.back().revents & POLLIN) != 0) {
+      char line[256];
+      const ssize_t n = ::read(STDIN_FILENO, line, sizeof line);
+      if (n > 0 && std::memchr(line, '\n', static_cast<size_t>(n)) != nullptr) {
+        WriteAll(children[waitingForEnter.front()].answer, "\n");
+        waitingForEnter.pop_front();
+      }
+    }
+    display.SetFooter(waitingForEnter.empty() ? std::string()
+                                              : "Press Enter to answer the prompt of " +
+                                                    runs[waitingForEnter.front()].port);
+    display.Update(false);
+  }
+  display.Update(true);
+  WriteAll(STDERR_FILENO, "\n" + SummaryTable(runs));
+  return WorstStatus(runs);
+}
