@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""plcburn --json and several ports at once, against plcsim on pseudo-terminals.
+
+  json_ports_test.py PLCBURN PLCSIM MAKE_IMAGE_PY
+"""
+
+import hashlib
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+PLCBURN, PLCSIM, MAKE_IMAGE = sys.argv[1:4]
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print(f"FAIL: {what}")
+
+
+def start_sim(work, name, *options):
+    link = os.path.join(work, name)
+    sim = subprocess.Popen([PLCSIM, "--model", "RU7", "--link", link, "--timeout", "120",
+                            "--exit-after-update", *options],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    for _ in range(100):
+        if os.path.exists(link):
+            break
+        time.sleep(0.05)
+    return link, sim
+
+
+def events_of(stdout):
+    """Every line must be one JSON object."""
+    events = []
+    for line in stdout.splitlines():
+        try:
+            events.append(json.loads(line))
+        except json.JSONDecodeError:
+            check(False, f"a line of stdout is not JSON: {line!r}")
+    return events
+
+
+def single_port(work, image):
+    link, sim = start_sim(work, "tty", "--expect", image)
+    burn = subprocess.run([PLCBURN, "--image", image, "--port", link, "--yes", "--json"],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+    check(sim.wait(timeout=60) == 0, "json: plcsim does not hold exactly the image")
+    events = events_of(burn.stdout)
+    kinds = [e.get("event") for e in events]
+    check(kinds[:1] == ["start"] and kinds[-2:] == ["final", "exit"],
+          f"json: start first, final and exit last: {kinds}")
+    check(all(e.get("port") == link for e in events), "json: every event names the port")
+    start, final, end = events[0], events[-2], events[-1]
+    digest = hashlib.sha256(open(image, "rb").read()).hexdigest()
+    check((start.get("model"), start.get("image"), start.get("size"), start.get("sha256"))
+          == ("RU7", os.path.basename(image), 65536, digest), f"json: start event {start}")
+    check(isinstance(start.get("version"), str) and start["version"], "json: start has the version")
+    check(end.get("status") == burn.returncode == 0,
+          f"json: exit event {end} against exit status {burn.returncode}")
+    check((final.get("caption"), final.get("text")) == ("INFORMATION", "Firmware update is SUCCESSFUL"),
+          f"json: final event {final}")
+    # The same story as the person's text on stderr: the same final message.
+    check(f"{final.get('caption')}: {final.get('text')}" in burn.stderr.splitlines(),
+          "json: the final message the person saw differs from the event")
+    phases = [e["phase"] for e in events if e.get("event") == "phase"]
+    check("Erasing" in phases and "Programming" in phases
+          and phases.index("Erasing") < phases.index("Programming"),
+          f"json: phases in order: {phases}")
+    times = [e["t"] for e in events if e.get("event") == "progress"]
+    check(all(b - a >= 0.99 for a, b in zip(times, times[1:])),
+          f"json: progress at most once a second: {times}")
+    print("PASS [json]" if not failures else "done [json]")
+
+
+def several_ports(work, image):
+    # The second PLC is in RUN mode: it is refused, the others are updated.
+    sims = [start_sim(work, f"tty{i}", *options) for i, options in
+            enumerate((["--expect", image], ["--start", "run"], ["--expect", image]))]
+    args = [PLCBURN, "--image", image, "--yes", "--json"]
+    for link, _ in sims:
+        args += ["--port", link]
+    burn = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=180)
+    sims[1][1].terminate()  # refused: it waits for an update that never comes
+    results = [sim.wait(timeout=60) for _, sim in sims]
+    check(results[0] == 0 and results[2] == 0,
+          f"ports: the other PLCs do not hold the image: {results}")
+    check(burn.returncode == 5, f"ports: the worst status is 5, not {burn.returncode}")
+    events = events_of(burn.stdout)
+    for (link, _), status in zip(sims, (0, 5, 0)):
+        own = [e for e in events if e.get("port") == link]
+        check(own and own[0].get("event") == "start" and own[-1] == {**own[-1], "event": "exit",
+                                                                    "status": status},
+              f"ports: {link} does not run from start to exit {status}")
+        row = [line for line in burn.stderr.splitlines() if line.startswith(link + " ")]
+        check(len(row) == 1 and row[0].split()[1] == str(status),
+              f"ports: the summary row of {link}: {row}")
+    print("PASS [ports]" if not failures else "done [ports]")
+
+
+def main():
+    with tempfile.TemporaryDirectory() as work:
+        image = os.path.join(work, "RU7_v1.00.00_20220613_01.bin")
+        subprocess.run([sys.executable, MAKE_IMAGE, image, "65536", "0x1313"], check=True)
+        single_port(work, image)
+        several_ports(work, image)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
