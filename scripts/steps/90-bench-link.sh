@@ -2,3 +2,5 @@
 # fails only when an update in it fails.
 set -euo pipefail
 BENCH_SKIP_DEPS=1 scripts/bench-link
+# Eight PLCs at once against one alone (scripts/bench-parallel): printed too.
+BENCH_SKIP_DEPS=1 scripts/bench-parallel
