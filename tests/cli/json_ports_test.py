@@ -7,6 +7,8 @@
 import hashlib
 import json
 import os
+import pty
+import select
 import subprocess
 import sys
 import tempfile
@@ -22,9 +24,9 @@ def check(ok, what):
         print(f"FAIL: {what}")
 
 
-def start_sim(work, name, *options):
+def start_sim(work, name, *options, model="RU7"):
     link = os.path.join(work, name)
-    sim = subprocess.Popen([PLCSIM, "--model", "RU7", "--link", link, "--timeout", "120",
+    sim = subprocess.Popen([PLCSIM, "--model", model, "--link", link, "--timeout", "120",
                             "--exit-after-update", *options],
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     for _ in range(100):
@@ -103,12 +105,50 @@ def several_ports(work, image):
     print("PASS [ports]" if not failures else "done [ports]")
 
 
+def prompts_per_port(work):
+    """Without --yes, on a terminal: each port's replug prompt waits for its own
+    Enter, relayed by the parent, and the update goes on only then."""
+    image = os.path.join(work, "KQ200_v1.12.10_20220613_01.bin")
+    subprocess.run([sys.executable, MAKE_IMAGE, image, "65536", "0x1414"], check=True)
+    sims = [start_sim(work, f"usb{i}", "--expect", image, model="KQ200") for i in range(2)]
+    master, slave = pty.openpty()
+    burn = subprocess.Popen([PLCBURN, "--image", image, "--json", "--port", sims[0][0],
+                             "--port", sims[1][0]], stdin=slave, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+    os.close(slave)
+    answered, seen, deadline = 0, "", time.monotonic() + 120
+    while burn.poll() is None and time.monotonic() < deadline:
+        ready, _, _ = select.select([burn.stderr], [], [], 0.2)
+        if not ready:
+            continue
+        line = burn.stderr.readline()
+        seen += line
+        if line.startswith("Press Enter to answer the prompt of "):
+            time.sleep(0.5)  # the PLC must wait for the person, not run ahead
+            os.write(master, b"\n")
+            answered += 1
+    out, rest = burn.communicate(timeout=60)
+    seen += rest
+    os.close(master)
+    results = [sim.wait(timeout=60) for _, sim in sims]
+    check(burn.returncode == 0 and results == [0, 0],
+          f"prompts: status {burn.returncode}, PLCs {results}:\n{seen}")
+    check(answered == 2, f"prompts: {answered} Enter presses asked for, not 2:\n{seen}")
+    events = events_of(out)
+    for link, _ in sims:
+        kinds = [e["event"] for e in events if e.get("port") == link]
+        how = [e.get("how") for e in events if e.get("port") == link and e["event"] == "answered"]
+        check("prompt" in kinds and how == ["enter"], f"prompts: {link}: {kinds} {how}")
+    print("PASS [prompts]" if not failures else "done [prompts]")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         image = os.path.join(work, "RU7_v1.00.00_20220613_01.bin")
         subprocess.run([sys.executable, MAKE_IMAGE, image, "65536", "0x1313"], check=True)
         single_port(work, image)
         several_ports(work, image)
+        prompts_per_port(work)
     sys.exit(1 if failures else 0)
 
 
