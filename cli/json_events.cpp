@@ -49,8 +49,8 @@ void JsonEvents::Emit(const char* event, const std::string& members) {
 }
 
 void JsonEvents::Start(const char* version, const char* model, const ImageIdentity& image) {
-  Emit("start", Text("version", version) + Text("model", model) + Text("image", image.name) +
-                    Number("size", static_cast<long long>(image.size)) +
+  Emit("start", Text("version", version) + Text("model", model) + Text("image", image.fileName) +
+                    Number("size", static_cast<long long>(image.length)) +
                     Text("sha256", image.sha256));
 }
 

@@ -80,7 +80,12 @@ class JsonEventsTest : public ::testing::Test {
 TEST_F(JsonEventsTest, ARunToldInOrderWithItsPort) {
   {
     JsonEvents events(out_, "/dev/ttyUSB3");
-    ImageIdentity image{"RU7_v1.bin", 65536, std::string(64, 'a')};
+    ImageIdentity image;
+    image.present = true;
+    image.model = "RU7";
+    image.fileName = "RU7_v1.bin";
+    image.length = 65536;
+    image.sha256 = std::string(64, 'a');
     events.Start("1.0.0", "RU7", image);
     events.StartWatching();
     Settle();

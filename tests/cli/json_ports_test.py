@@ -47,9 +47,35 @@ def events_of(stdout):
     return events
 
 
-def single_port(work, image):
-    link, sim = start_sim(work, "tty", "--expect", image)
-    burn = subprocess.run([PLCBURN, "--image", image, "--port", link, "--yes", "--json"],
+def transcript_story(path):
+    """The person-facing records of a transcript: messages and prompts in order,
+    the answers, the final message and the exit status."""
+    shown, answers, end, status, fast = [], 0, None, None, False
+    for line in open(path, encoding="utf-8"):
+        _, _, record = line.rstrip("\n").partition(" ")
+        kind, _, rest = record.partition(" ")
+        if kind == "MESSAGE":
+            shown.append(rest)
+        elif kind == "PROMPT":
+            answers += 1
+        elif kind == "END":
+            end = rest
+        elif kind == "EXIT":
+            status = int(rest)
+        elif record == "SET 115200 8N1":
+            fast = True
+    return shown, answers, end, status, fast
+
+
+def single_port(work):
+    """A whole KQ200 update (a USB model: the replug prompt) with --json and a
+    transcript: the events tell the transcript's story."""
+    image = os.path.join(work, "KQ200_v1.12.10_20220613_01.bin")
+    subprocess.run([sys.executable, MAKE_IMAGE, image, "65536", "0x1515"], check=True)
+    link, sim = start_sim(work, "tty", "--expect", image, model="KQ200")
+    transcript = os.path.join(work, "burn.txt")
+    burn = subprocess.run([PLCBURN, "--image", image, "--port", link, "--yes", "--json",
+                           "--transcript", transcript],
                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
     check(sim.wait(timeout=60) == 0, "json: plcsim does not hold exactly the image")
     events = events_of(burn.stdout)
@@ -60,15 +86,13 @@ def single_port(work, image):
     start, final, end = events[0], events[-2], events[-1]
     digest = hashlib.sha256(open(image, "rb").read()).hexdigest()
     check((start.get("model"), start.get("image"), start.get("size"), start.get("sha256"))
-          == ("RU7", os.path.basename(image), 65536, digest), f"json: start event {start}")
+          == ("KQ200", os.path.basename(image), 65536, digest), f"json: start event {start}")
     check(isinstance(start.get("version"), str) and start["version"], "json: start has the version")
     check(end.get("status") == burn.returncode == 0,
           f"json: exit event {end} against exit status {burn.returncode}")
-    check((final.get("caption"), final.get("text")) == ("INFORMATION", "Firmware update is SUCCESSFUL"),
+    check((final.get("caption"), final.get("text")) ==
+          ("Information", "Firmware update is SUCCESSFUL!, please REPLUG the USB cable"),
           f"json: final event {final}")
-    # The same story as the person's text on stderr: the same final message.
-    check(f"{final.get('caption')}: {final.get('text')}" in burn.stderr.splitlines(),
-          "json: the final message the person saw differs from the event")
     phases = [e["phase"] for e in events if e.get("event") == "phase"]
     check("Erasing" in phases and "Programming" in phases
           and phases.index("Erasing") < phases.index("Programming"),
@@ -76,6 +100,17 @@ def single_port(work, image):
     times = [e["t"] for e in events if e.get("event") == "progress"]
     check(all(b - a >= 0.99 for a, b in zip(times, times[1:])),
           f"json: progress at most once a second: {times}")
+
+    # The same story as the transcript: every message and prompt shown, each
+    # answer, the final message, the exit status, and programming at 115200.
+    shown, answers, ending, status, fast = transcript_story(transcript)
+    told = [f"{e['caption']}: {e['text']}" for e in events if e.get("event") in ("message", "prompt")]
+    check(told == shown, f"json: messages and prompts {told} against the transcript's {shown}")
+    check(kinds.count("answered") == answers == 1,
+          f"json: {kinds.count('answered')} answers against the transcript's {answers}")
+    check(ending == f"{final['caption']}: {final['text']}" and status == end["status"],
+          f"json: the transcript ends with {ending!r}, {status}")
+    check(fast == ("Programming" in phases), "json: programming without the fast line settings")
     print("PASS [json]" if not failures else "done [json]")
 
 
@@ -146,7 +181,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         image = os.path.join(work, "RU7_v1.00.00_20220613_01.bin")
         subprocess.run([sys.executable, MAKE_IMAGE, image, "65536", "0x1313"], check=True)
-        single_port(work, image)
+        single_port(work)
         several_ports(work, image)
         prompts_per_port(work)
     sys.exit(1 if failures else 0)
