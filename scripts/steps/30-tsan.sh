@@ -3,8 +3,10 @@
 # and plcburn's stop request and output written from several threads.
 set -euo pipefail
 cmake --preset native-tsan
-cmake --build --preset native-tsan -j"$(nproc)" --target update_thread_tests update_tests cli_thread_tests
+cmake --build --preset native-tsan -j"$(nproc)" --target update_thread_tests update_tests cli_thread_tests cli_image_events_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 build/native-tsan/tests/update/update_thread_tests
 build/native-tsan/tests/update/update_tests
 build/native-tsan/tests/linux/cli_thread_tests
+# --json: its watcher thread samples the shared state while the worker writes it.
+build/native-tsan/tests/cli/cli_image_events_tests --gtest_filter='JsonEvents*'
