@@ -74,14 +74,8 @@ int Refuse(const std::string& why) {
 // Every PLC --list-ports finds for the model: the USB PLCs' ttys, or the COM
 // ports that plcburn may take by itself (never a console or its own terminal).
 std::vector<std::string> AllPorts(bool usb) {
+  if (!usb) return CandidatePorts(kSysfsRoot, kDevRoot, OwnTerminals());
   std::vector<std::string> ports;
-  if (!usb) {
-    const auto own = OwnTerminals();
-    for (const auto& port : ListSerialPorts(kSysfsRoot, kDevRoot)) {
-      if (PortExclusion(kSysfsRoot, port, own).empty()) ports.push_back(port);
-    }
-    return ports;
-  }
   for (const auto& device : FindPlcUsbDevices(kSysfsRoot, kDevRoot)) {
     if (!device.ttys.empty()) ports.push_back(device.ttys.front());
   }

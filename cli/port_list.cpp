@@ -78,6 +78,15 @@ std::vector<dev_t> OwnTerminals() {
   return devices;
 }
 
+std::vector<std::string> CandidatePorts(const std::string& sysfsRoot, const std::string& devRoot,
+                                        const std::vector<dev_t>& ownTerminals) {
+  std::vector<std::string> candidates;
+  for (const std::string& port : ListSerialPorts(sysfsRoot, devRoot)) {
+    if (PortExclusion(sysfsRoot, port, ownTerminals).empty()) candidates.push_back(port);
+  }
+  return candidates;
+}
+
 std::string ChooseDefaultPort(const std::string& sysfsRoot, const std::string& devRoot,
                               const std::vector<dev_t>& ownTerminals, std::string& error) {
   std::vector<std::string> candidates;

@@ -20,6 +20,10 @@ std::string PortExclusion(const std::string& sysfsRoot, const std::string& path,
 // The device numbers of the terminals on standard input, output and error.
 std::vector<dev_t> OwnTerminals();
 
+// Every listed port that plcburn may take by itself, for --all.
+std::vector<std::string> CandidatePorts(const std::string& sysfsRoot, const std::string& devRoot,
+                                        const std::vector<dev_t>& ownTerminals);
+
 // The port to use when --port is not given: the one candidate left after the
 // exclusions. With none or several, empty, and `error` says which there are.
 std::string ChooseDefaultPort(const std::string& sysfsRoot, const std::string& devRoot,

@@ -157,6 +157,14 @@ TEST_F(PortChoice, NeverTheConsoleNorItsOwnTerminal) {
   EXPECT_EQ(Choose(error), (root_ / "dev" / "ttyS2").string()) << error;
 }
 
+// --all takes every candidate, and still never the console or its own terminal.
+TEST_F(PortChoice, AllTakesEveryCandidateButNeverTheConsole) {
+  std::ofstream(root_ / "dev" / "ttyACM0").put('\0');
+  EXPECT_EQ(CandidatePorts((root_ / "sys").string(), (root_ / "dev").string(), own_),
+            (std::vector<std::string>{(root_ / "dev" / "ttyACM0").string(),
+                                      (root_ / "dev" / "ttyS2").string()}));
+}
+
 TEST_F(PortChoice, NoneOrSeveralCandidatesStopWithTheirList) {
   std::ofstream(root_ / "dev" / "ttyACM0").put('\0');
   std::string error;
