@@ -245,6 +245,8 @@ int RunSeveralPorts(const SeveralPorts& plan) {
     display.Update(false);
   }
   display.Update(true);
-  WriteAll(STDERR_FILENO, "\n" + SummaryTable(runs));
+  // The table is the run's result, for a script as a single run's final
+  // message is; under --json standard output carries the events alone.
+  WriteAll(plan.jsonOut ? STDERR_FILENO : STDOUT_FILENO, "\n" + SummaryTable(runs));
   return WorstStatus(runs);
 }
