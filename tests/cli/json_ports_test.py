@@ -9,6 +9,7 @@ import json
 import os
 import pty
 import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -177,12 +178,44 @@ def prompts_per_port(work):
     print("PASS [prompts]" if not failures else "done [prompts]")
 
 
+def interrupted_ports(work, image):
+    """Ctrl-C reaches every port: each stops at its next exchange with the
+    interruption's own status, and so does the parent."""
+    sims = [start_sim(work, f"slow{i}", "--pace-wire") for i in range(2)]
+    args = [PLCBURN, "--image", image, "--yes", "--json"]
+    for link, _ in sims:
+        args += ["--port", link]
+    burn = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+    programming, lines, deadline = set(), [], time.monotonic() + 120
+    while len(programming) < 2 and time.monotonic() < deadline:
+        line = burn.stdout.readline()
+        if not line:
+            break
+        lines.append(line)
+        event = json.loads(line)
+        if event.get("phase") == "Programming":
+            programming.add(event["port"])
+    burn.send_signal(signal.SIGINT)
+    rest, errors = burn.communicate(timeout=60)
+    for _, sim in sims:
+        sim.terminate()
+        sim.wait(timeout=60)
+    events = events_of("".join(lines) + rest)
+    check(burn.returncode == 130, f"interrupt: the parent ends with {burn.returncode}:\n{errors}")
+    for link, _ in sims:
+        ends = [e.get("status") for e in events if e.get("port") == link and e["event"] == "exit"]
+        check(ends == [130], f"interrupt: {link} ends with {ends}")
+    print("PASS [interrupt]" if not failures else "done [interrupt]")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         image = os.path.join(work, "RU7_v1.00.00_20220613_01.bin")
         subprocess.run([sys.executable, MAKE_IMAGE, image, "65536", "0x1313"], check=True)
         single_port(work)
         several_ports(work, image)
+        interrupted_ports(work, image)
         prompts_per_port(work)
     sys.exit(1 if failures else 0)
 
