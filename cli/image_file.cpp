@@ -76,7 +76,10 @@ std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path, std::string*
 }
 
 bool ImageFile::Load(ImageBytes* out) {
-  out->data = bytes_.data();
+  // An empty file is an image of no bytes, for the worker to refuse as such,
+  // not a missing one.
+  static const uint8_t kNoBytes = 0;
+  out->data = bytes_.empty() ? &kNoBytes : bytes_.data();
   out->length = static_cast<uint32_t>(bytes_.size());
   return true;
 }

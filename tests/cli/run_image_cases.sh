@@ -64,7 +64,7 @@ done <<CASES
 too-large|$(image RU7_big.bin 493569)|3|ERROR: The file size EXCEEDS the MAXIMUM size (2 * 1024 * 240)
 aio-too-large|$(image 30PN7-AIO_big.bin 12289)|3|ERROR: The file size EXCEEDS the MAXIMUM size (4 * 1024)
 below-sector|$(image KQ200_short.bin 4095)|3|ERROR: The file size is BELOW the MINIMUM size (4 * 1024)
-empty|$(image RU7_empty.bin 0)|3|ERROR: The firmware image is MISSING
+empty|$(image RU7_empty.bin 0)|3|ERROR: The firmware image is EMPTY
 no-model|$(image NOPE_v1.bin 1024)|2|names no PLC model
 no-underscore|$(image RU7.bin 1024)|2|names no PLC model
 directory|$work/KQ200_folder.bin|2|is a directory
