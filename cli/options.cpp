@@ -87,7 +87,8 @@ only the final message.
                       own terminal (with none or several: exit status 2)
   --port usb:BUS-PORTS
                       the USB PLC at that bus path (e.g. usb:1-4.2, as
-                      --image FILE        write this image file instead of the built-in one; its
+                      --list-ports shows), also after the replug
+  --image FILE        write this image file instead of the built-in one; its
                       name presets the model as the built-in image's does
                       (the text before the first "_", e.g. RU7_v1.00.bin)
   --port A --port B   several PLCs at once, one plcburn process each: a live
@@ -97,7 +98,6 @@ only the final message.
   --json              events on standard output, one JSON object a line
                       (start, phase, progress, retry, prompt, answered,
                       message, final, exit); the person's text goes to stderr
-  --list-ports shows), also after the replug
   --list-ports        list the serial ports and the PLC's USB devices, each
                       with what --port takes, then exit
   --yes, -y           answer the replug and power-cycle prompts without waiting
