@@ -8,7 +8,10 @@ cd "$(dirname "$0")/../.."
 build=${PLCBURN_PACKAGE_DIR:-build/package}
 jobs=${PLCBURN_JOBS:-$(nproc)}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLCBURN_TESTS=OFF >/dev/null
+# A package keeps its udev rule where packages do (/usr/lib/udev/rules.d);
+# /etc/udev/rules.d, the default of a plain `cmake --install`, is the admin's.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLCBURN_TESTS=OFF \
+  -DPLCBURN_UDEV_RULES_DIR:STRING=lib/udev/rules.d >/dev/null
 cmake --build "$build" -j"$jobs" --target plcburn plcsim
 rm -f "$build"/plcburn_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -35,7 +38,7 @@ for file in /usr/bin/plcburn /usr/bin/plcsim \
   grep -qxF "$file" <<<"$listed" || fail "the package does not install $file"
   [ -f "$root$file" ] || fail "$file is not in the installed root"
 done
-grep -qxF "/etc/udev/rules.d/60-plcburn.rules" <<<"$listed" ||
+grep -qxF "/usr/lib/udev/rules.d/60-plcburn.rules" <<<"$listed" ||
   fail "the package does not install the udev rule 60-plcburn.rules"
 
 "$root/usr/bin/plcburn" --version
