@@ -245,13 +245,14 @@ TEST_F(LibusbLinkTest, AStalledInEndpointIsClearedAndTheNextReplyStillComes) {
 
 TEST_F(LibusbLinkTest, APulledCableEndsAWaitingReadWithWhatCameAndLaterWritesSendNothing) {
   link_->SetTimeouts(CommandTimeouts(3000));
+  // What came before the pull is read first: on a busy machine the mock may
+  // take longer than any fixed delay to deliver it.
   peer_.SendAfter(0, "ab");
+  EXPECT_EQ(ReadText(2), "ab");
   std::thread puller([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     bus_.Unplug(device_);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(ReadText(2), "ab");
   const auto start = Clock::now();
   EXPECT_EQ(ReadText(4), "");
   EXPECT_LT(MillisSince(start), 1500) << "the read ends with the device, not the constant";
