@@ -1,26 +1,26 @@
 #include "cli/cli_links.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <memory>
+#include <filesystem>
+#include <system_error>
 
+#include "cli/process_env.h"
 #include "cli/recording_link.h"
 #include "cli/stoppable_link.h"
-#include "cli/usb_port.h"
 #include "link/os_links.h"
 
 namespace {
 
 // The device behind a path, as the transcript should name it.
 std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : path;
+  std::error_code ec;
+  const auto real = std::filesystem::canonical(path, ec);
+  return ec ? path : real.string();
 }
 
 }  // namespace
 
 Link* CliLinks::Opened(Link* link, const std::string& path, bool usb) {
-  const int error = errno;
+  const int error = LastOsError();
   if (link == nullptr) {
     failure_ = OpenFailure{true, usb, path, error};
     if (transcript_ != nullptr) {
@@ -45,17 +45,6 @@ Link* CliLinks::OpenCom(const char* portName) {
   // Nothing new is opened once a stop is asked for.
   if (stop_.requested()) return nullptr;
   return Opened(OpenComLink(path.c_str()), path, false);
-}
-
-Link* CliLinks::OpenUsb(const char* suffix) {
-  if (stop_.requested()) return nullptr;
-  const std::string busPath = UsbBusPath(portPath_);
-  if (!portPath_.empty() && busPath.empty()) {
-    return Opened(OpenComLink(portPath_.c_str()), portPath_, false);
-  }
-  std::string opened;
-  Link* link = OpenPlcUsbAt(sysfsRoot_, devRoot_, busPath, suffix, nullptr, &opened);
-  return Opened(link, opened, true);
 }
 
 void CliLinks::Close(Link* link) {

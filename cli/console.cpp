@@ -1,9 +1,5 @@
 #include "cli/console.h"
 
-#include <csignal>
-
-void Console::IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
-
 void Console::Put(std::FILE* out, bool& dead, const std::string& text) {
   if (dead) return;
   std::fputs(text.c_str(), out);

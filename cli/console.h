@@ -24,9 +24,6 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // A write to a pipe nobody reads must fail with EPIPE, not kill the process.
-  static void IgnoreBrokenPipes();
-
   bool personIsTerminal() const { return personIsTerminal_; }
   Verbosity verbosity() const { return verbosity_; }
 

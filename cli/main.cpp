@@ -1,10 +1,8 @@
-// plcburn: the Linux command-line burner. One update of the built-in image for
-// the preset model, through the same worker as the window.
-
-#include <unistd.h>
+// plcburn: the command-line burner, for Linux and Windows consoles. One
+// update of the built-in image (or the --image file) for the preset model,
+// through the same worker as the window.
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,16 +17,14 @@
 #include "cli/image_identity.h"
 #include "cli/interruption_report.h"
 #include "cli/json_events.h"
+#include "cli/local_ports.h"
 #include "cli/options.h"
-#include "cli/port_list.h"
+#include "cli/process_env.h"
 #include "cli/progress_display.h"
 #include "cli/several_ports.h"
 #include "cli/stop_request.h"
 #include "cli/terminal_operator.h"
 #include "cli/transcript.h"
-#include "cli/usb_port.h"
-#include "link/serial_posix.h"
-#include "link/usb_linux.h"
 #include "update/native_image.h"
 #include "update/preset.h"
 #include "update/worker.h"
@@ -36,50 +32,15 @@
 #ifndef PLCBURN_VERSION
 #define PLCBURN_VERSION "unknown"
 #endif
+#ifndef PLCBURN_PROGRAM
+#define PLCBURN_PROGRAM "plcburn"
+#endif
 
 namespace {
-
-// Each line starts with what --port takes.
-void ListPorts(Console& console) {
-  const auto own = OwnTerminals();
-  for (const auto& port : ListSerialPorts(kSysfsRoot, kDevRoot)) {
-    const std::string why = PortExclusion(kSysfsRoot, port, own);
-    console.Result(why.empty() ? port : port + "  (" + why + ": never chosen by itself)");
-  }
-  for (const auto& line : UsbPortLines(kSysfsRoot, kDevRoot)) console.Result(line);
-}
-
-std::string LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[64];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
-  return text;
-}
-
-// The link the worker will use, as the person should read it.
-std::string LinkDescription(bool usb, const std::string& port) {
-  // An explicit tty always wins over discovery.
-  if (usb && UsbBusPath(port).empty() && !port.empty()) return port;
-  if (usb) return UsbLinkDescription(kSysfsRoot, kDevRoot, port);
-  return port.empty() ? "no serial port" : port;
-}
 
 int Refuse(const std::string& why) {
   std::fprintf(stderr, "plcburn: %s\n", why.c_str());
   return static_cast<int>(ExitStatus::Usage);
-}
-
-// Every PLC --list-ports finds for the model: the USB PLCs' ttys, or the COM
-// ports that plcburn may take by itself (never a console or its own terminal).
-std::vector<std::string> AllPorts(bool usb) {
-  if (!usb) return CandidatePorts(kSysfsRoot, kDevRoot, OwnTerminals());
-  std::vector<std::string> ports;
-  for (const auto& device : FindPlcUsbDevices(kSysfsRoot, kDevRoot)) {
-    if (!device.ttys.empty()) ports.push_back(device.ttys.front());
-  }
-  return ports;
 }
 
 int RunPorts(const CliOptions& options, const std::vector<std::string>& ports) {
@@ -88,9 +49,7 @@ int RunPorts(const CliOptions& options, const std::vector<std::string>& ports) {
     return static_cast<int>(ExitStatus::Usage);
   }
   SeveralPorts plan;
-  char self[4096] = {};
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  plan.program = n > 0 ? std::string(self, static_cast<size_t>(n)) : "plcburn";
+  plan.program = SelfPath();
   plan.ports = ports;
   if (!options.image.empty()) {
     plan.commonArgs = {"--image", std::filesystem::absolute(options.image).string()};
@@ -105,24 +64,26 @@ int RunPorts(const CliOptions& options, const std::vector<std::string>& ports) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Console::IgnoreBrokenPipes();
+  IgnoreBrokenPipes();
   const CliOptions options = ParseOptions(argc, argv);
-  if (!options.error.empty()) return Refuse(options.error + "\nTry 'plcburn --help'.");
+  if (!options.error.empty()) {
+    return Refuse(options.error + "\nTry '" + PLCBURN_PROGRAM + " --help'.");
+  }
 
   const Verbosity verbosity = options.quiet     ? Verbosity::Quiet
                               : options.verbose ? Verbosity::Verbose
                                                 : Verbosity::Normal;
   // Under --json standard output carries the events alone; the final message
   // goes to the person with the rest.
-  const bool personIsTerminal = ::isatty(STDERR_FILENO) != 0;
+  const bool personIsTerminal = StreamIsTerminal(stderr);
   Console console(stderr, personIsTerminal, options.json ? stderr : stdout,
-                  options.json ? personIsTerminal : ::isatty(STDOUT_FILENO) != 0, verbosity);
+                  options.json ? personIsTerminal : StreamIsTerminal(stdout), verbosity);
   if (options.help) {
-    std::fputs(UsageText("plcburn").c_str(), stdout);
+    std::fputs(UsageText(PLCBURN_PROGRAM).c_str(), stdout);
     return 0;
   }
   if (options.listPorts) {
-    ListPorts(console);
+    for (const std::string& line : PortListLines()) console.Result(line);
     return 0;
   }
 
@@ -139,7 +100,7 @@ int main(int argc, char** argv) {
   const ImageIdentity identity =
       imageFile ? imageFile->Identity(model) : IdentifyImage(image, model);
   if (options.version) {
-    console.Result(std::string("plcburn ") + PLCBURN_VERSION);
+    console.Result(std::string(PLCBURN_PROGRAM) + " " + PLCBURN_VERSION);
     console.Result("Model: " + identity.model);
     console.Result("Image: " + Describe(identity));
     console.Result(usb ? "Link:  USB (vendor 0b7e, product 0001), replug prompt"
@@ -147,13 +108,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.all || options.ports.size() > 1) {
-    return RunPorts(options, options.all ? AllPorts(usb) : options.ports);
+    return RunPorts(options, options.all ? AllPlcPorts(usb) : options.ports);
   }
 
   std::string port = options.port;
   if (port.empty() && !usb) {
     std::string why;
-    port = ChooseDefaultPort(kSysfsRoot, kDevRoot, OwnTerminals(), why);
+    port = DefaultComPort(why);
     if (port.empty()) return Refuse(why);
   }
   selectedComPort.Set(PortDisplayName(port).c_str());
@@ -188,7 +149,7 @@ int main(int argc, char** argv) {
       },
       [&] {
         // The worker may be anywhere: put the port back as it was before we go.
-        RestoreOpenTtys();
+        RestorePortsBeforeExit();
         const std::string text = InterruptionMessage(watch.eraseBegun.load());
         console.Result(text);
         if (transcript)
@@ -203,10 +164,10 @@ int main(int argc, char** argv) {
   ProgressDisplay display(console, watch, transcript.get());
   CliLinks links(port, stop, watch, display, console, transcript.get());
   TerminalOperator terminal(console, display, links, stop, transcript.get(),
-                            {options.yes, ::isatty(STDIN_FILENO) != 0, STDIN_FILENO});
+                            {options.yes, StdinAnswersPrompts(), 0});
 
   const char* answer = options.yes                   ? "yes-option"
-                       : ::isatty(STDIN_FILENO) != 0 ? "enter"
+                       : StdinAnswersPrompts() ? "enter"
                                                      : "no-terminal";
   std::unique_ptr<EventingOperator> eventing;
   if (events) eventing = std::make_unique<EventingOperator>(terminal, *events, answer);

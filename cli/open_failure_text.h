@@ -1,8 +1,9 @@
 #pragma once
 // What plcburn says when the link cannot be opened: the window's
 // "CANNOT open <name> Port!!!" with the port named whole (the window's slot
-// holds 9 characters), then the system's reason, and for a permission error
-// the fix.
+// holds 9 characters), then the system's reason, and for the reasons a
+// person can act on the fix (one implementation per platform:
+// open_failure_hint_posix.cpp, open_failure_hint_win32.cpp).
 
 #include <string>
 #include <vector>
@@ -14,3 +15,6 @@ std::string OpenFailureMessage(const OpenFailure& failure);
 
 // The lines under it, e.g. "No such file or directory".
 std::vector<std::string> OpenFailureReason(const OpenFailure& failure);
+
+// The fix for the failure's reason, or "".
+std::string OpenFailureHint(const OpenFailure& failure);

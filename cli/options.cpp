@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "cli/exit_status.h"
+#include "cli/local_ports.h"
+#include "cli/stop_request.h"
 
 namespace {
 
@@ -79,16 +81,7 @@ with the running firmware, the reconnect prompt, stage 2 with the bootloader.
 Prompts, progress and messages go to standard error; standard output carries
 only the final message.
 
-  --port PATH         the PLC's tty; always wins over USB discovery. A bare
-                      name (ttyUSB0) is looked up under /dev, a path with a
-                      "/" is used as given. Default: a USB model takes the
-                      device with vendor 0b7e, product 0001; a COM model the
-                      one serial port that is neither a console nor plcburn's
-                      own terminal (with none or several: exit status 2)
-  --port usb:BUS-PORTS
-                      the USB PLC at that bus path (e.g. usb:1-4.2, as
-                      --list-ports shows), also after the replug
-  --image FILE        write this image file instead of the built-in one; its
+)" + std::string(PortHelp()) + R"(  --image FILE        write this image file instead of the built-in one; its
                       name presets the model as the built-in image's does
                       (the text before the first "_", e.g. RU7_v1.00.bin)
   --port A --port B   several PLCs at once, one plcburn process each: a live
@@ -113,10 +106,7 @@ only the final message.
   --version           show the version and the built-in image: model, file
                       name, size and SHA-256
 
-Ctrl-C, SIGTERM or SIGHUP stop the run at the next exchange: the link is
-closed, the port's settings restored, and plcburn says what state the PLC was
-left in and what to do. A second Ctrl-C ends at once.
-
+)" + std::string(StopRequest::HelpParagraph()) + R"(
 Exit status:
 )";
   text += ExitStatusHelp();

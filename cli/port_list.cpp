@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/port_choice.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -99,18 +101,10 @@ std::string ChooseDefaultPort(const std::string& sysfsRoot, const std::string& d
       passedOver += "\n  " + port + " (" + why + ", never chosen by itself)";
     }
   }
-  if (candidates.size() == 1) return candidates.front();
-  if (candidates.empty()) {
-    error = "no serial port to choose; name the PLC's port with --port";
-  } else {
-    error = "several serial ports could be the PLC's; choose one with --port:";
-    for (const std::string& port : candidates) error += "\n  " + port;
-  }
-  error += passedOver;
-  return "";
+  return ChooseOnlyPort(candidates, passedOver, error);
 }
 
-std::string PortDisplayName(const std::string& path) {
+std::string TtyDisplayName(const std::string& path) {
   std::string name = StartsWith(path, "/dev/") ? path.substr(5) : path;
   if (name.size() > 9) name.resize(9);
   return name;

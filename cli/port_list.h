@@ -31,4 +31,4 @@ std::string ChooseDefaultPort(const std::string& sysfsRoot, const std::string& d
 
 // The name the worker shows in "CANNOT open <name> Port!!!": the path
 // without "/dev/", at most 9 characters.
-std::string PortDisplayName(const std::string& path);
+std::string TtyDisplayName(const std::string& path);

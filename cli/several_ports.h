@@ -16,8 +16,6 @@ struct SeveralPorts {
   bool jsonOut = false;                 // pass the children's events on to stdout
 };
 
-// Returns the exit status: 0 only when every port's update succeeded.
+// Returns the exit status: 0 only when every port's update succeeded. One
+// implementation per platform (several_ports_posix.cpp, several_ports_win32.cpp).
 int RunSeveralPorts(const SeveralPorts& plan);
-
-// "burn.txt" for /dev/ttyUSB0 gives "burn.txt.ttyUSB0".
-std::string TranscriptForPort(const std::string& transcript, const std::string& port);

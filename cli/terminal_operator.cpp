@@ -1,12 +1,9 @@
 #include "cli/terminal_operator.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 
+#include "cli/enter_key.h"
 #include "cli/open_failure_text.h"
 #include "update/messages.h"
 
@@ -68,7 +65,7 @@ void TerminalOperator::AnswerPrompt() {
     return;
   }
   console_.Ask("Press Enter to continue... ");
-  if (WaitForEnter()) {
+  if (WaitForEnter(setup_.stdinFd, stop_)) {
     console_.Answered();
     Record("PROMPT", "answered by Enter");
   } else {
@@ -76,33 +73,10 @@ void TerminalOperator::AnswerPrompt() {
   }
 }
 
-bool TerminalOperator::WaitForEnter() {
-  while (!stop_.requested()) {
-    pollfd fds[2] = {{setup_.stdinFd, POLLIN, 0}, {stop_.wakeFd(), POLLIN, 0}};
-    const int ready = ::poll(fds, stop_.wakeFd() >= 0 ? 2 : 1, 200);
-    if (ready < 0 && errno != EINTR) return true;
-    if (ready <= 0 || (fds[0].revents == 0)) continue;
-    char c = 0;
-    const ssize_t n = ::read(setup_.stdinFd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    // End of input or a dead terminal answers the prompt: nobody can press Enter.
-    if (n <= 0 || c == '\n') return true;
-  }
-  return false;
-}
-
 void TerminalOperator::WaitSeconds(unsigned seconds) {
   const std::string what = "waiting " + std::to_string(seconds) + " s for the PLC to restart";
   if (stop_.requested()) return;
   display_.ShowActivity(what);
-  pollfd wake{stop_.wakeFd(), POLLIN, 0};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!stop_.requested()) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-            .count();
-    if (left <= 0) break;
-    ::poll(&wake, stop_.wakeFd() >= 0 ? 1 : 0, static_cast<int>(left));
-  }
+  stop_.WaitFor(std::chrono::seconds(seconds));
   display_.ClearActivity();
 }

@@ -50,8 +50,6 @@ class TerminalOperator final : public Operator {
 
  private:
   void AnswerPrompt();
-  // Waits for a line on standard input; false when a stop ends the wait.
-  bool WaitForEnter();
   void Record(const char* what, const std::string& detail);
 
   Console& console_;

@@ -1,9 +1,9 @@
 #include "cli/transcript.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/request_names.h"
 
@@ -15,8 +15,8 @@ Transcript::Transcript(std::FILE* file) : file_(file), start_(std::chrono::stead
 Transcript::~Transcript() { std::fclose(file_); }
 
 Transcript* Transcript::Open(const std::string& path, std::string& error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+  std::error_code ec;
+  if (std::filesystem::is_character_file(path, ec)) {
     error = "--transcript " + path + " is a device, not a file: it could be the PLC's port";
     return nullptr;
   }

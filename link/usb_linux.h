@@ -11,9 +11,8 @@
 
 #include "link/link.h"
 #include "link/usb_libusb.h"
+#include "link/usb_match.h"
 
-inline constexpr char kPlcUsbVendor[] = "0b7e";
-inline constexpr char kPlcUsbProduct[] = "0001";
 inline constexpr char kSysfsRoot[] = "/sys";
 inline constexpr char kDevRoot[] = "/dev";
 // The port name that picks a PLC by its sysfs bus path: "usb:1-4.2".

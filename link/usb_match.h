@@ -4,7 +4,10 @@
 
 #include <cstddef>
 
-// The PLC's vendor/product text as the driver writes it into the device path.
+// The PLC's USB vendor and product ids, and the text the Windows driver
+// writes into the device path from them.
+inline constexpr char kPlcUsbVendor[] = "0b7e";
+inline constexpr char kPlcUsbProduct[] = "0001";
 inline constexpr char kPlcVidPid[] = "vid_0b7e&pid_0001";
 
 // The buffer that holds the device path, then "\" and the suffix.

@@ -52,44 +52,71 @@ struct FreeDeleter {
 
 }  // namespace
 
-HANDLE OpenOneDevice(HDEVINFO deviceInfo, PSP_DEVICE_INTERFACE_DATA interfaceData, char* path) {
+namespace {
+
+// The interface's device path into `path` when it is the PLC's.
+bool PlcInterfacePath(HDEVINFO deviceInfo, PSP_DEVICE_INTERFACE_DATA interfaceData, char* path) {
   DWORD required = 0;
   UsbApi().getDeviceInterfaceDetail(deviceInfo, interfaceData, nullptr, 0, &required, nullptr);
   // The record must hold at least its fixed part before its size is written.
-  if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) return INVALID_HANDLE_VALUE;
+  if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) return false;
   std::unique_ptr<void, FreeDeleter> memory(std::malloc(required));
-  if (!memory) return INVALID_HANDLE_VALUE;
+  if (!memory) return false;
   auto* detail = static_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(memory.get());
   detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
   if (!UsbApi().getDeviceInterfaceDetail(deviceInfo, interfaceData, detail, required, nullptr,
                                          nullptr)) {
-    return INVALID_HANDLE_VALUE;
+    return false;
   }
   // A path that cannot take "\" after it in the buffer is passed over, never cut.
-  if (!UsbPathFits(detail->DevicePath, "")) return INVALID_HANDLE_VALUE;
+  if (!UsbPathFits(detail->DevicePath, "")) return false;
   std::strcpy(path, detail->DevicePath);
-  if (!IsPlcDevicePath(path)) return INVALID_HANDLE_VALUE;
-  return OpenShared(path);
+  return IsPlcDevicePath(path);
 }
 
-HANDLE OpenUsbDevice(const GUID* interfaceClass, char* path) {
+// Calls `each` with every interface of the class until it returns true.
+template <typename Each>
+void ForEachInterface(const GUID* interfaceClass, Each each) {
   HDEVINFO deviceInfo =
       UsbApi().getClassDevs(interfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-  if (deviceInfo == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+  if (deviceInfo == INVALID_HANDLE_VALUE) return;
   SP_DEVICE_INTERFACE_DATA interfaceData;
   std::memset(&interfaceData, 0, sizeof interfaceData);
   interfaceData.cbSize = sizeof interfaceData;
-  HANDLE found = INVALID_HANDLE_VALUE;
   for (DWORD index = 0; index < 0x7FFFFFFF; ++index) {
     if (UsbApi().enumDeviceInterfaces(deviceInfo, nullptr, interfaceClass, index, &interfaceData)) {
-      found = OpenOneDevice(deviceInfo, &interfaceData, path);
-      if (found != INVALID_HANDLE_VALUE) break;
+      if (each(deviceInfo, &interfaceData)) break;
     } else if (UsbApi().getLastError() == ERROR_NO_MORE_ITEMS) {
       break;
     }
   }
   UsbApi().destroyDeviceInfoList(deviceInfo);
+}
+
+}  // namespace
+
+HANDLE OpenOneDevice(HDEVINFO deviceInfo, PSP_DEVICE_INTERFACE_DATA interfaceData, char* path) {
+  if (!PlcInterfacePath(deviceInfo, interfaceData, path)) return INVALID_HANDLE_VALUE;
+  return OpenShared(path);
+}
+
+HANDLE OpenUsbDevice(const GUID* interfaceClass, char* path) {
+  HANDLE found = INVALID_HANDLE_VALUE;
+  ForEachInterface(interfaceClass, [&](HDEVINFO deviceInfo, PSP_DEVICE_INTERFACE_DATA data) {
+    found = OpenOneDevice(deviceInfo, data, path);
+    return found != INVALID_HANDLE_VALUE;
+  });
   return found;
+}
+
+std::vector<std::string> ListPlcDevicePaths(const GUID* interfaceClass) {
+  std::vector<std::string> paths;
+  ForEachInterface(interfaceClass, [&](HDEVINFO deviceInfo, PSP_DEVICE_INTERFACE_DATA data) {
+    char path[kUsbPathSize] = {};
+    if (PlcInterfacePath(deviceInfo, data, path)) paths.emplace_back(path);
+    return false;
+  });
+  return paths;
 }
 
 int GetUsbDeviceFileName(const GUID* interfaceClass, char* path) {
@@ -99,14 +126,20 @@ int GetUsbDeviceFileName(const GUID* interfaceClass, char* path) {
   return 1;
 }
 
-Link* OpenMyDevPipe(const char* suffix) {
+Link* OpenPlcDevicePath(const char* devicePath, const char* suffix) {
+  if (!UsbPathFits(devicePath, suffix)) return nullptr;
   char path[kUsbPathSize];
-  std::memset(path, 0, sizeof path);
-  if (GetUsbDeviceFileName(&USB_DRIVER_GUID, path) == 0) return nullptr;
-  if (!UsbPathFits(path, suffix)) return nullptr;
+  std::strcpy(path, devicePath);
   std::strcat(path, "\\");
   std::strcat(path, suffix);
   HANDLE handle = OpenShared(path);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return new Win32HandleLink(handle);
+}
+
+Link* OpenMyDevPipe(const char* suffix) {
+  char path[kUsbPathSize];
+  std::memset(path, 0, sizeof path);
+  if (GetUsbDeviceFileName(&USB_DRIVER_GUID, path) == 0) return nullptr;
+  return OpenPlcDevicePath(path, suffix);
 }

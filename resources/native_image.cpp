@@ -2,20 +2,28 @@
 
 #include <cstdint>
 
-// The image file, assembled into read-only data as it is.
-asm(".section .rodata\n"
+// The image file, assembled into read-only data as it is. The symbols get
+// their assembler names exactly (32-bit Windows would put "_" in front of a C
+// name), and ELF's hidden visibility where there is ELF.
+#if defined(_WIN32)
+#define PLCBURN_RODATA ".section .rdata,\"dr\"\n"
+#define PLCBURN_HIDDEN(symbol) ""
+#define PLCBURN_BACK ".text\n"  // COFF has no .previous; the asm stands before any function
+#else
+#define PLCBURN_RODATA ".section .rodata\n"
+#define PLCBURN_HIDDEN(symbol) ".hidden " symbol "\n"
+#define PLCBURN_BACK ".previous\n"
+#endif
+asm(PLCBURN_RODATA
     ".balign 16\n"
-    ".globl plcburn_image_begin\n"
-    ".hidden plcburn_image_begin\n"
+    ".globl plcburn_image_begin\n" PLCBURN_HIDDEN("plcburn_image_begin")
     "plcburn_image_begin:\n"
     ".incbin \"" PLCBURN_IMAGE_PATH "\"\n"
-    ".globl plcburn_image_end\n"
-    ".hidden plcburn_image_end\n"
-    "plcburn_image_end:\n"
-    ".previous\n");
+    ".globl plcburn_image_end\n" PLCBURN_HIDDEN("plcburn_image_end")
+    "plcburn_image_end:\n" PLCBURN_BACK);
 
-extern "C" const uint8_t plcburn_image_begin[];
-extern "C" const uint8_t plcburn_image_end[];
+extern "C" const uint8_t plcburn_image_begin[] asm("plcburn_image_begin");
+extern "C" const uint8_t plcburn_image_end[] asm("plcburn_image_end");
 
 namespace {
 

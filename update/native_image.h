@@ -1,5 +1,5 @@
 #pragma once
-// The image linked into a native (non-Windows) binary.
+// The image linked into plcburn at build time (resources/native_image.cpp).
 
 #include "update/builtin_image.h"
 

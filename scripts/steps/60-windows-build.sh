@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Windows builds. win32: the release PlcBurn.exe, checked to be a 32-bit
-# GUI program that imports only Windows system DLLs (the MinGW runtime linked
-# in). win64: the same sources with the unit tests and the Win32 link test,
+# The Windows builds. win32: the release PlcBurn.exe and plcburn-cli.exe,
+# checked to be 32-bit programs (the window's GUI, the console's console) that
+# import only Windows system DLLs (the MinGW runtime linked in). win64: the same sources with the unit tests and the Win32 link test,
 # run under wine64 in a private prefix.
 # PLCBURN_WIN32_DIR / PLCBURN_WIN64_DIR choose other build directories,
 # PLCBURN_JOBS the parallel jobs.
@@ -18,21 +18,30 @@ if [ ! -d ui ]; then
   echo "ui/ is not in the tree: no PlcBurn.exe to check"
 else
   exe="$win32_dir/ui/PlcBurn.exe"
-  [ -f "$exe" ] || { echo "FAIL: $exe was not built"; exit 1; }
-  headers=$(i686-w64-mingw32-objdump -p "$exe")
-  fail() { echo "FAIL: $exe: $*"; exit 1; }
-  grep -q 'file format pei-i386' <<<"$headers" || fail "not a pei-i386 image"
-  grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fail "not PE32"
-  grep -Eq '^Subsystem[[:space:]]+00000002[[:space:]]+\(Windows GUI\)' <<<"$headers" ||
-    fail "not the Windows GUI subsystem"
-  dlls=$(awk '/DLL Name:/ {print $3}' <<<"$headers" | sort -u)
-  [ -n "$dlls" ] || fail "no imports found"
-  # Windows' own DLLs only; MinGW's libstdc++, libgcc and winpthread must be linked in.
-  system_dll='^(kernel32|user32|gdi32|comdlg32|setupapi|advapi32|msvcrt|comctl32|shell32|ole32|oleaut32|ws2_32|api-ms-win-.*)\.dll$'
-  for dll in $dlls; do
-    tr '[:upper:]' '[:lower:]' <<<"$dll" | grep -Eq "$system_dll" || fail "imports $dll"
-  done
-  echo "$exe: PE32 (pei-i386), Windows GUI, imports: $(tr '\n' ' ' <<<"$dlls")"
+  fail() { echo "FAIL: $exe: $*" >&2; exit 1; }
+  # check_pe32 <exe> <subsystem number> <subsystem name>: prints the headers.
+  check_pe32() {
+    local exe=$1 headers dlls dll
+    [ -f "$exe" ] || fail "not built"
+    headers=$(i686-w64-mingw32-objdump -p "$exe")
+    grep -q 'file format pei-i386' <<<"$headers" || fail "not a pei-i386 image"
+    grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fail "not PE32"
+    grep -Eq "^Subsystem[[:space:]]+0000000$2[[:space:]]+\\($3\\)" <<<"$headers" ||
+      fail "not the $3 subsystem"
+    dlls=$(awk '/DLL Name:/ {print $3}' <<<"$headers" | sort -u)
+    [ -n "$dlls" ] || fail "no imports found"
+    # Windows' own DLLs only; MinGW's libstdc++, libgcc and winpthread must be linked in.
+    system_dll='^(kernel32|user32|gdi32|comdlg32|setupapi|advapi32|msvcrt|comctl32|shell32|ole32|oleaut32|ws2_32|api-ms-win-.*)\.dll$'
+    for dll in $dlls; do
+      tr '[:upper:]' '[:lower:]' <<<"$dll" | grep -Eq "$system_dll" || fail "imports $dll"
+    done
+    echo "$exe: PE32 (pei-i386), $3, imports: $(tr '\n' ' ' <<<"$dlls")" >&2
+    printf '%s\n' "$headers"
+  }
+  headers=$(check_pe32 "$exe" 2 "Windows GUI")
+  exe="$win32_dir/cli/plcburn-cli.exe"
+  check_pe32 "$exe" 3 "Windows CUI" >/dev/null
+  exe="$win32_dir/ui/PlcBurn.exe"
 
   # The resources, one "type id size" line each (decimal sizes): type 3 is an
   # icon image, 14 the icon group, 2 a bitmap, 10 raw data.

@@ -204,10 +204,10 @@ TEST(RequestNames, AsAPersonReadsThem) {
 }
 
 TEST(PortList, DisplayNameFitsTheNineCharacterPortSlot) {
-  EXPECT_EQ(PortDisplayName("/dev/ttyUSB0"), "ttyUSB0");
-  EXPECT_EQ(PortDisplayName("/dev/pts/12"), "pts/12");
-  EXPECT_EQ(PortDisplayName("/tmp/plcsim-link"), "/tmp/plcs");
-  EXPECT_EQ(PortDisplayName(""), "");
+  EXPECT_EQ(TtyDisplayName("/dev/ttyUSB0"), "ttyUSB0");
+  EXPECT_EQ(TtyDisplayName("/dev/pts/12"), "pts/12");
+  EXPECT_EQ(TtyDisplayName("/tmp/plcsim-link"), "/tmp/plcs");
+  EXPECT_EQ(TtyDisplayName(""), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/stop_request.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -47,6 +48,25 @@ void StopRequest::Request() {
     const char one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakePipe_[1], &one, 1);
   }
+}
+
+bool StopRequest::WaitFor(std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!requested()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    pollfd wake{wakePipe_[0], POLLIN, 0};
+    ::poll(&wake, wakePipe_[0] >= 0 ? 1 : 0, static_cast<int>(left));
+  }
+  return true;
+}
+
+const char* StopRequest::HelpParagraph() {
+  return "Ctrl-C, SIGTERM or SIGHUP stop the run at the next exchange: the link is\n"
+         "closed, the port's settings restored, and plcburn says what state the PLC was\n"
+         "left in and what to do. A second Ctrl-C ends at once.\n";
 }
 
 void StopRequest::Run() {

@@ -15,6 +15,7 @@
 #include <deque>
 
 #include "cli/json_text.h"
+#include "cli/port_lines_display.h"
 #include "cli/port_runs.h"
 
 namespace {
@@ -93,60 +94,7 @@ int StatusOf(int waitStatus) {
   return 1;
 }
 
-// Live lines on a terminal: the block of lines is drawn again in place.
-class Display {
- public:
-  Display(std::vector<PortRun>& runs, bool terminal) : runs_(runs), terminal_(terminal) {}
-
-  void Update(bool force) {
-    const Clock::time_point now = Clock::now();
-    if (terminal_) {
-      if (!force && now < nextDraw_) return;
-      nextDraw_ = now + std::chrono::milliseconds(100);
-      std::string block;
-      if (drawn_ > 0) block += "\x1b[" + std::to_string(drawn_) + "A";
-      for (const PortRun& run : runs_) block += "\r\x1b[K" + run.LiveLine() + "\n";
-      block += "\r\x1b[K" + footer_ + "\n";
-      drawn_ = static_cast<int>(runs_.size()) + 1;
-      WriteAll(STDERR_FILENO, block);
-      return;
-    }
-    // Without a terminal: a line when a port's state changes, not its percent.
-    lastKeys_.resize(runs_.size());
-    for (size_t i = 0; i < runs_.size(); ++i) {
-      const PortRun& run = runs_[i];
-      const std::string key = run.phase + "|" + run.prompt + "|" + std::to_string(run.status);
-      if (key == lastKeys_[i]) continue;
-      lastKeys_[i] = key;
-      WriteAll(STDERR_FILENO, run.LiveLine() + "\n");
-    }
-  }
-
-  void SetFooter(const std::string& footer) {
-    if (footer == footer_) return;
-    footer_ = footer;
-    if (!terminal_ && !footer.empty()) WriteAll(STDERR_FILENO, footer + "\n");
-  }
-
- private:
-  std::vector<PortRun>& runs_;
-  bool terminal_;
-  int drawn_ = 0;
-  std::string footer_;
-  std::vector<std::string> lastKeys_;
-  Clock::time_point nextDraw_{};
-};
-
 }  // namespace
-
-std::string TranscriptForPort(const std::string& transcript, const std::string& port) {
-  const size_t slash = port.find_last_of('/');
-  std::string name = slash == std::string::npos ? port : port.substr(slash + 1);
-  for (char& c : name) {
-    if (c == '\\' || c == ':') c = '_';
-  }
-  return transcript + "." + name;
-}
 
 int RunSeveralPorts(const SeveralPorts& plan) {
   ::signal(SIGPIPE, SIG_IGN);
@@ -165,7 +113,8 @@ int RunSeveralPorts(const SeveralPorts& plan) {
       runs[i].finalText = "could not start a plcburn for this port";
     }
   }
-  Display display(runs, ::isatty(STDERR_FILENO) != 0);
+  PortLinesDisplay display(runs, ::isatty(STDERR_FILENO) != 0,
+                           [](const std::string& text) { WriteAll(STDERR_FILENO, text); });
   std::deque<size_t> waitingForEnter;
   display.Update(true);
 

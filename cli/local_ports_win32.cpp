@@ -1,0 +1,66 @@
+#include "cli/local_ports.h"
+
+#include <windows.h>
+
+#include "link/com_ports_win32.h"
+#include "link/usb_match.h"
+#include "link/usb_win32.h"
+#include "cli/port_choice.h"
+
+namespace {
+
+const std::string kIds = std::string(kPlcUsbVendor) + ":" + kPlcUsbProduct;
+
+std::vector<std::string> ComPorts() {
+  std::vector<std::string> names;
+  ListComPorts(names);
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> PortListLines() {
+  std::vector<std::string> lines = ComPorts();
+  for (const std::string& path : ListPlcDevicePaths(&USB_DRIVER_GUID)) {
+    lines.push_back(path + "  USB PLC " + kIds);
+  }
+  return lines;
+}
+
+std::vector<std::string> AllPlcPorts(bool usb) {
+  return usb ? ListPlcDevicePaths(&USB_DRIVER_GUID) : ComPorts();
+}
+
+std::string DefaultComPort(std::string& why) { return ChooseOnlyPort(ComPorts(), "", why); }
+
+std::string LinkDescription(bool usb, const std::string& port) {
+  // An explicit COM port always wins over discovery.
+  if (usb && !port.empty() && !IsPlcDevicePath(port.c_str())) return port;
+  if (usb && !port.empty()) return "USB PLC " + kIds + " at " + port;
+  if (usb) {
+    const auto paths = ListPlcDevicePaths(&USB_DRIVER_GUID);
+    if (paths.empty()) return "USB PLC " + kIds + ": none present";
+    std::string text = "USB PLC " + kIds + " at " + paths.front();
+    if (paths.size() > 1) {
+      text += " (the first of " + std::to_string(paths.size()) +
+              "; pick one with --port and a path --list-ports shows)";
+    }
+    return text;
+  }
+  return port.empty() ? "no serial port" : port;
+}
+
+std::string PortDisplayName(const std::string& port) { return port.substr(0, 9); }
+
+// Windows puts a port back as it was when its handle closes, also at exit.
+void RestorePortsBeforeExit() {}
+
+const char* PortHelp() {
+  return R"(  --port NAME         the PLC's COM port as Windows names it (COM3, COM12);
+                      always wins over USB discovery. Default: a USB model
+                      takes the device with vendor 0b7e, product 0001; a COM
+                      model the one COM port present (with none or several:
+                      exit status 2)
+  --port DEVICE-PATH  the USB PLC at that device path, as --list-ports shows
+)";
+}
