@@ -26,6 +26,8 @@ check() {  # WHAT CONDITION...
   if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
 }
 
+# Nothing left over from an earlier run holds the prefix.
+"$wineserver" -k 2>/dev/null || true
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot -i >"$work/wineboot.log" 2>&1
 fi
@@ -47,9 +49,8 @@ REG
 "$wine" reg delete 'HKLM\SYSTEM\CurrentControlSet\Enum\ROOT\PORTS' /f >/dev/null 2>&1 || true
 "$wine" regedit /s "$("$wine" winepath -w "$work/serial-ports.reg" 2>/dev/null | tr -d '\r')" \
   >/dev/null 2>&1
-"$wineserver" -w
 # One server for every run below; its own output never mixes with theirs.
-"$wineserver" -p 60 >/dev/null 2>&1
+"$wineserver" -p 60 >/dev/null 2>&1 || true
 
 winpath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
@@ -138,6 +139,12 @@ for row in "${refusals[@]}"; do
   check "--image $name: no port opened" bash -c "! grep -q 'CANNOT open' '$work/refuse-$name.out'"
 done
 
+# --- no --port for a COM model: COM5 and COM6 are both there ----------------
+run no-port "$wine" "$exe" --image "$winimage" --yes
+check "no --port with two COM ports: exit status 2 (got $rc)" [ "$rc" = 2 ]
+check "no --port with two COM ports: names both" \
+  bash -c "grep -q 'several serial ports' '$work/no-port.err' && grep -qx '  COM5' '$work/no-port.err' && grep -qx '  COM6' '$work/no-port.err'"
+
 # --- --json: every line an object, the story ends with the exit status ----
 start_sim json "$WINEPREFIX/dosdevices/com5" RU7 --erase-latency-us 200 --exit-after-update
 run json "$wine" "$exe" --image "$winimage" --port COM5 --yes --json
@@ -161,6 +168,18 @@ check "two ports: COM5 succeeded in the table" \
 check "two ports: COM6 refused in the table" grep -q '^COM6 .*PLC in RUN MODE' "$work/multi.out"
 check "two ports: COM6's refusal left COM5's image whole" \
   grep -q "image complete" "$work/multi5.sim.err"
+
+# --- --all: every COM port --list-ports shows -----------------------------
+start_sim all5 "$WINEPREFIX/dosdevices/com5" RU7 --erase-latency-us 200 --exit-after-update \
+  --expect "$image"
+start_sim all6 "$WINEPREFIX/dosdevices/com6" RU7 --erase-latency-us 200 --exit-after-update \
+  --expect "$image"
+run all "$wine" "$exe" --image "$winimage" --all --yes
+check "--all: both PLCs updated, exit 0 (got $rc)" [ "$rc" = 0 ]
+check "--all: COM5 and COM6 in the table" \
+  bash -c "grep -q '^COM5 .*SUCCESSFUL' '$work/all.out' && grep -q '^COM6 .*SUCCESSFUL' '$work/all.out'"
+check "--all: both images whole" \
+  bash -c "grep -q 'image complete' '$work/all5.sim.err' && grep -q 'image complete' '$work/all6.sim.err'"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; outputs in $work"

@@ -273,4 +273,41 @@ TEST_F(UsbDiscovery, PathTooLongForTheBufferIsSkippedNotCut) {
   EXPECT_EQ(std::string(buffer.guard, sizeof buffer.guard), std::string(sizeof buffer.guard, '#'));
 }
 
+// plcburn-cli's --list-ports and --all: every PLC of the class, each path whole,
+// and nothing opened while listing (a PLC held by another program is listed too).
+TEST_F(UsbDiscovery, ListingNamesEveryPlcAndOpensNothing) {
+  std::string upper = kPlc;
+  upper.replace(upper.find("vid_0b7e&pid_0001"), 17, "VID_0B7E&PID_0001");
+  fake_.interfaces = {{kMouse},
+                      {kPlc, /*pathOpens=*/false},
+                      {kHub, true, true, /*enumFails=*/true},
+                      {upper},
+                      {PlcPathOfLength(299)},
+                      {kSecondPlc}};
+  EXPECT_EQ(ListPlcDevicePaths(&USB_DRIVER_GUID), (std::vector<std::string>{kPlc, kSecondPlc}));
+  EXPECT_TRUE(fake_.opens.empty());
+  EXPECT_EQ(fake_.enumerations, 7);  // to ERROR_NO_MORE_ITEMS, past the failed index
+  EXPECT_EQ(fake_.destroyed, 1);
+
+  fake_ = FakeMachine{};
+  fake_.noDeviceSet = true;
+  EXPECT_TRUE(ListPlcDevicePaths(&USB_DRIVER_GUID).empty());
+}
+
+// --port with a listed path opens that PLC, without a search, as discovery
+// would have opened it: the path, "\" and the suffix.
+TEST_F(UsbDiscovery, NamedPathIsOpenedWithoutASearch) {
+  fake_.suffix = "PIPE00";
+  fake_.interfaces = {{kPlc}, {kSecondPlc}};
+  Link* link = OpenPlcDevicePath(kSecondPlc.c_str(), "PIPE00");
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(OpenedPaths(), (std::vector<std::string>{kSecondPlc + "\\PIPE00"}));
+  EXPECT_EQ(fake_.enumerations, 0);
+  TakeHandle(link);
+
+  fake_ = FakeMachine{};
+  EXPECT_EQ(OpenPlcDevicePath(PlcPathOfLength(299).c_str(), ""), nullptr);
+  EXPECT_TRUE(fake_.opens.empty());
+}
+
 }  // namespace
