@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "update/image_limit.h"
 
@@ -62,21 +63,23 @@ TEST_F(ImageFileTest, OnlyTheFileNameNamesTheModel) {
 
 TEST_F(ImageFileTest, WhatCannotServeAsAnImageIsRefusedWithTheReason) {
   fs::create_directories(dir_ / "KQ200_folder.bin");
-  ASSERT_EQ(::mkfifo((dir_ / "RU7_fifo.bin").c_str(), 0600), 0);
   struct Case {
     std::string path;
     const char* reason;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {(dir_ / "KQ200_folder.bin").string(), "is a directory"},
-      // A pipe would block the open and has no length to check.
-      {(dir_ / "RU7_fifo.bin").string(), "is not a regular file"},
-      {"/dev/null", "is not a regular file"},
       {(dir_ / "RU7_missing.bin").string(), "cannot be read: No such file or directory"},
       {Write("NOPE_v1.bin", "x"), "names no PLC model"},
       {Write("KQ200.bin", "x"), "names no PLC model"},
       {Write("_KQ200_v1.bin", "x"), "names no PLC model"},
   };
+#ifndef _WIN32
+  // A pipe would block the open and has no length to check.
+  ASSERT_EQ(::mkfifo((dir_ / "RU7_fifo.bin").c_str(), 0600), 0);
+  cases.push_back({(dir_ / "RU7_fifo.bin").string(), "is not a regular file"});
+  cases.push_back({"/dev/null", "is not a regular file"});
+#endif
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(ImageFile::Open(c.path, &error)) << c.path;
