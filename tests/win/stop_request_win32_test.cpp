@@ -33,6 +33,8 @@ TEST(StopRequestWin32, FirstCtrlCIsARequestThatEndsAWaitAtOnce) {
   EXPECT_TRUE(stop.WaitFor(milliseconds(5000)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(2000));
   EXPECT_TRUE(stop.requested());
+  // The handler says so (onFirst) just after it has woken the wait.
+  for (int i = 0; i < 100 && first.load() == 0; ++i) Sleep(10);
   EXPECT_EQ(first.load(), 1);
   EXPECT_EQ(second.load(), 0);
   stop.Uninstall();
