@@ -37,7 +37,7 @@ extern const uint8_t* finEnd;
 extern BuiltInImage* hGLOBAL;  // the loaded image, released by CloseFile
 
 // Painted by the window, written by the worker.
-extern Relaxed<int32_t> flashStatus;  // 0 Idle, 1 Erasing, 2 Programming
+extern Relaxed<int32_t> flashStatus;  // the phase, named by FlashStatusWord
 extern Relaxed<int32_t> progress;     // percent of the current phase
 extern Relaxed<int32_t> errCounter;
 extern Relaxed<int32_t> totalErrCounter;

@@ -29,7 +29,7 @@ std::string ReplyText(const uint8_t* data, uint32_t count) {
 
 void ExchangeWatch::SetTimeouts(const LinkTimeouts& timeouts) {
   probing_ = timeouts.readConstant == plc::kDummyConstantMs;
-  inner_->SetTimeouts(timeouts);
+  inner()->SetTimeouts(timeouts);
 }
 
 uint32_t ExchangeWatch::Write(const uint8_t* data, uint32_t count) {
@@ -47,7 +47,7 @@ uint32_t ExchangeWatch::Write(const uint8_t* data, uint32_t count) {
     lastRequest_.assign(data, data + count);
     lastName_ = RequestName(data, count);
   }
-  const uint32_t written = inner_->Write(data, count);
+  const uint32_t written = inner()->Write(data, count);
   if (written > 0) {
     if (flashStatus != 0) run_.eraseBegun.store(true, std::memory_order_relaxed);
     if (flashStatus == 2) run_.programmingBytes.fetch_add(written, std::memory_order_relaxed);
@@ -62,7 +62,7 @@ uint32_t ExchangeWatch::Write(const uint8_t* data, uint32_t count) {
 }
 
 uint32_t ExchangeWatch::Read(uint8_t* buffer, uint32_t count) {
-  const uint32_t got = inner_->Read(buffer, count);
+  const uint32_t got = inner()->Read(buffer, count);
   lastAsked_ = count;
   lastGot_ = got;
   if (console_.verbosity() == Verbosity::Verbose) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "link/link.h"
+#include "link/forwarding_link.h"
 
 // What the watch reports while the run goes on; the progress display.
 class ActivityListener {
@@ -26,20 +26,16 @@ struct RunWatch {
   std::atomic<uint64_t> programmingBytes{0};
 };
 
-class ExchangeWatch final : public Link {
+class ExchangeWatch final : public ForwardingLink {
  public:
   ExchangeWatch(Link* inner, RunWatch& run, ActivityListener& activity, Console& console)
-      : inner_(inner), run_(run), activity_(activity), console_(console) {}
-  Link* inner() const { return inner_; }
+      : ForwardingLink(inner), run_(run), activity_(activity), console_(console) {}
 
   uint32_t Write(const uint8_t* data, uint32_t count) override;
   uint32_t Read(uint8_t* buffer, uint32_t count) override;
   void SetTimeouts(const LinkTimeouts& timeouts) override;
-  void ApplyLineSettings(LineSettings settings) override { inner_->ApplyLineSettings(settings); }
-  void Purge() override { inner_->Purge(); }
 
  private:
-  Link* inner_;
   RunWatch& run_;
   ActivityListener& activity_;
   Console& console_;

@@ -1,20 +1,16 @@
 #include "cli/json_events.h"
 
 #include "catalogue/shared_state.h"
+#include "catalogue/status_word.h"
 #include "cli/json_text.h"
 #include "cli/terminal_operator.h"
 
 namespace {
 
+// A reader of the events knows only the three phases: an unknown one is told as idle.
 const char* PhaseName(int32_t status) {
-  switch (status) {
-    case 1:
-      return "Erasing";
-    case 2:
-      return "Programming";
-    default:
-      return "Idle";
-  }
+  const char* word = FlashStatusWord(status);
+  return word != nullptr ? word : FlashStatusWord(0);
 }
 
 std::string Member(const char* name, const std::string& quotedOrNumber) {

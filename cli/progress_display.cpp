@@ -3,20 +3,14 @@
 #include <cstdio>
 
 #include "catalogue/shared_state.h"
+#include "catalogue/status_word.h"
 
 namespace {
 
+// An unknown phase leaves the word out, as the window's panel does.
 const char* PhaseWord(int32_t status) {
-  switch (status) {
-    case 0:
-      return "Idle";
-    case 1:
-      return "Erasing";
-    case 2:
-      return "Programming";
-    default:
-      return "";
-  }
+  const char* word = FlashStatusWord(status);
+  return word != nullptr ? word : "";
 }
 
 // Rate and time left once programming has run this long: before, one block

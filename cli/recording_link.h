@@ -3,12 +3,12 @@
 // the link, into the transcript; for --transcript.
 
 #include "cli/transcript.h"
-#include "link/link.h"
+#include "link/forwarding_link.h"
 
-class RecordingLink final : public Link {
+class RecordingLink final : public ForwardingLink {
  public:
-  RecordingLink(Link* inner, Transcript* transcript) : inner_(inner), transcript_(transcript) {}
-  Link* inner() const { return inner_; }
+  RecordingLink(Link* inner, Transcript* transcript)
+      : ForwardingLink(inner), transcript_(transcript) {}
 
   uint32_t Write(const uint8_t* data, uint32_t count) override;
   uint32_t Read(uint8_t* buffer, uint32_t count) override;
@@ -17,6 +17,5 @@ class RecordingLink final : public Link {
   void Purge() override;
 
  private:
-  Link* inner_;
   Transcript* transcript_;
 };

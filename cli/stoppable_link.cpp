@@ -6,29 +6,29 @@
 void StoppableLink::SetTimeouts(const LinkTimeouts& timeouts) {
   timeouts_ = timeouts;
   innerTimeouts_ = timeouts;
-  inner_->SetTimeouts(timeouts);
+  inner()->SetTimeouts(timeouts);
 }
 
 void StoppableLink::SetInnerReadConstant(uint32_t ms) {
   if (innerTimeouts_.readConstant == ms) return;
   innerTimeouts_.readConstant = ms;
-  inner_->SetTimeouts(innerTimeouts_);
+  inner()->SetTimeouts(innerTimeouts_);
 }
 
 uint32_t StoppableLink::Write(const uint8_t* data, uint32_t count) {
   if (stop_.requested()) return 0;
-  return inner_->Write(data, count);
+  return inner()->Write(data, count);
 }
 
 uint32_t StoppableLink::Read(uint8_t* buffer, uint32_t count) {
   if (stop_.requested() || count == 0) return 0;
   if (timeouts_.readConstant <= kSliceMs) {
     SetInnerReadConstant(timeouts_.readConstant);
-    return inner_->Read(buffer, count);
+    return inner()->Read(buffer, count);
   }
   // Bytes already waiting come back at once, however few, as from one read.
   SetInnerReadConstant(0);
-  uint32_t got = inner_->Read(buffer, count);
+  uint32_t got = inner()->Read(buffer, count);
   if (got > 0) return got;
   // An empty queue waits for the whole count up to the constant: the same
   // wait, cut into slices with a look at the stop between them.
@@ -38,7 +38,7 @@ uint32_t StoppableLink::Read(uint8_t* buffer, uint32_t count) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
     SetInnerReadConstant(static_cast<uint32_t>(std::min<long long>(left, kSliceMs)));
-    got += inner_->Read(buffer + got, count - got);
+    got += inner()->Read(buffer + got, count - got);
   }
   return got;
 }

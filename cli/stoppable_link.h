@@ -7,18 +7,15 @@
 // for a PLC that does not answer.
 
 #include "cli/stop_request.h"
-#include "link/link.h"
+#include "link/forwarding_link.h"
 
-class StoppableLink final : public Link {
+class StoppableLink final : public ForwardingLink {
  public:
-  StoppableLink(Link* inner, const StopRequest& stop) : inner_(inner), stop_(stop) {}
-  Link* inner() const { return inner_; }
+  StoppableLink(Link* inner, const StopRequest& stop) : ForwardingLink(inner), stop_(stop) {}
 
   uint32_t Write(const uint8_t* data, uint32_t count) override;
   uint32_t Read(uint8_t* buffer, uint32_t count) override;
   void SetTimeouts(const LinkTimeouts& timeouts) override;
-  void ApplyLineSettings(LineSettings settings) override { inner_->ApplyLineSettings(settings); }
-  void Purge() override { inner_->Purge(); }
 
   // The longest a stop waits for a read in progress.
   static constexpr uint32_t kSliceMs = 100;
@@ -26,7 +23,6 @@ class StoppableLink final : public Link {
  private:
   void SetInnerReadConstant(uint32_t ms);
 
-  Link* inner_;
   const StopRequest& stop_;
   LinkTimeouts timeouts_ = CommandTimeouts(3000);
   LinkTimeouts innerTimeouts_ = CommandTimeouts(3000);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "catalogue/shared_state.h"
+#include "catalogue/status_word.h"
 #include "ui/panel_font.h"
 
 namespace {
@@ -56,9 +57,9 @@ void DisplayStatus(HWND, HDC dc) {
   const PanelFontScope font(dc);
   Fill(dc, 160, 140, 300, 160, BackgroundBrush());
   Text(dc, 160, 140, "Status: ");
-  static const char* const kStateWords[] = {"Idle", "Erasing", "Programming"};
-  const int32_t state = flashStatus.Load();
-  if (state >= 0 && state <= 2) Text(dc, 209, 140, kStateWords[state]);
+  // An unknown phase draws no word.
+  const char* word = FlashStatusWord(flashStatus.Load());
+  if (word != nullptr) Text(dc, 209, 140, word);
 }
 
 void DisplayErrCounter(HWND, HDC dc) {

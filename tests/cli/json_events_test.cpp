@@ -113,11 +113,28 @@ TEST_F(JsonEventsTest, ARunToldInOrderWithItsPort) {
   ASSERT_EQ(events.size(), expected.size());
   EXPECT_EQ(events[0].at("sha256"), std::string(64, 'a'));
   EXPECT_EQ(events[0].at("size"), "65536");
+  EXPECT_EQ(events[1].at("phase"), "Idle");
   EXPECT_EQ(events[3].at("phase"), "Erasing");
   EXPECT_EQ(events[4].at("total_errors"), "2");
   EXPECT_EQ(events[5].at("phase"), "Programming");
   EXPECT_EQ(events[6].at("percent"), "40");
   EXPECT_EQ(events[8].at("status"), "0");
+}
+
+// A reader knows only the three phases: anything else is told as idle.
+TEST_F(JsonEventsTest, AnUnknownPhaseIsToldAsIdle) {
+  flashStatus = 3;
+  {
+    JsonEvents events(out_, "p");
+    events.StartWatching();
+    Settle();
+    events.StopWatching();
+  }
+  std::vector<std::string> phases;
+  for (const auto& e : Events()) {
+    if (e.at("event") == "phase") phases.push_back(e.at("phase"));
+  }
+  EXPECT_EQ(phases, std::vector<std::string>{"Idle"});
 }
 
 // Progress moving every tick is told at most once a second.

@@ -2,6 +2,7 @@
 // of what it finds through a pseudo-terminal standing in for /dev/ttyACM0.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -145,44 +146,68 @@ TEST_F(UsbOpen, APlcWithoutTtyOrANonEmptySuffixGivesTheInvalidLink) {
   EXPECT_EQ(OpenPlcUsbAt(tree_.Sys(), tree_.Dev().string(), "", "pipe0", nullptr), nullptr);
 }
 
-TEST_F(UsbOpen, APlcHeldByAnotherProgramIsPassedOverForTheNext) {
-  PtyPair second;
-  ASSERT_TRUE(second.ok());
-  tree_.Add(kPlcAcm);
-  tree_.Add(kPlcUsbSerial);
-  LinkDevNode("ttyACM0");
-  fs::create_symlink(second.path(), tree_.Dev() / "ttyUSB1");
-  Link* holder = OpenComLink(pty_.path().c_str());
-  ASSERT_NE(holder, nullptr);
-  Link* link = OpenPlcUsbAt(tree_.Sys(), tree_.Dev().string(), "", "", nullptr);
-  ASSERT_NE(link, nullptr);
+// Two PLCs, 1-1 on ttyACM0 and 2-3.1 on ttyUSB1, each a pseudo-terminal.
+struct TwoPlcs {
+  TwoPlcs() {
+    tree.Add(kPlcAcm);
+    tree.Add(kPlcUsbSerial);
+    fs::create_symlink(acm.path(), tree.Dev() / "ttyACM0");
+    fs::create_symlink(usbSerial.path(), tree.Dev() / "ttyUSB1");
+  }
+  bool ok() const { return acm.ok() && usbSerial.ok(); }
+  Link* Open(const char* busPath, UsbOpenFailure* why = nullptr) const {
+    return OpenPlcUsbAt(tree.Sys(), tree.Dev().string(), busPath, "", why);
+  }
+  FakeSysfs tree;
+  PtyPair acm;
+  PtyPair usbSerial;
+};
+
+// Whether a byte written on `link` comes out at `plc` within a second.
+bool CarriesAByteTo(Link* link, const PtyPair& plc) {
   const uint8_t byte = 0x04;
-  EXPECT_EQ(link->Write(&byte, 1), 1u);
+  if (link->Write(&byte, 1) != 1) return false;
+  pollfd ready{plc.master(), POLLIN, 0};
   uint8_t got = 0;
-  EXPECT_EQ(::read(second.master(), &got, 1), 1) << "the second PLC got the byte";
-  CloseLink(link);
-  CloseLink(holder);
+  return ::poll(&ready, 1, 1000) == 1 && ::read(plc.master(), &got, 1) == 1 && got == byte;
 }
 
-TEST_F(UsbOpen, ABusPathPicksThatPlcOnlyAndAFailedOpenSaysWhy) {
-  PtyPair second;
-  ASSERT_TRUE(second.ok());
-  tree_.Add(kPlcAcm);
-  tree_.Add(kPlcUsbSerial);
-  LinkDevNode("ttyACM0");
-  fs::create_symlink(second.path(), tree_.Dev() / "ttyUSB1");
+TEST(UsbOpenOfTwo, OpensThePlcThatIsFreeOrNamed) {
+  struct Case {
+    const char* what;
+    bool firstHeld;  // by another program
+    const char* busPath;
+  };
+  const Case cases[] = {
+      {"the first held by another program: the next", true, ""},
+      {"a bus path: that PLC, though the first is free", false, "2-3.1"},
+  };
+  for (const Case& c : cases) {
+    TwoPlcs plcs;
+    ASSERT_TRUE(plcs.ok());
+    Link* holder = nullptr;
+    if (c.firstHeld) {
+      holder = OpenComLink(plcs.acm.path().c_str());
+      ASSERT_NE(holder, nullptr) << c.what;
+    }
+    Link* link = plcs.Open(c.busPath);
+    ASSERT_NE(link, nullptr) << c.what;
+    EXPECT_TRUE(CarriesAByteTo(link, plcs.usbSerial)) << c.what << ": 2-3.1 got no byte";
+    CloseLink(link);
+    if (holder != nullptr) CloseLink(holder);
+  }
+}
+
+TEST(UsbOpenOfTwo, ANamedPlcThatCannotBeOpenedSaysWhyAndTakesNoStandIn) {
+  TwoPlcs plcs;
+  ASSERT_TRUE(plcs.ok());
+  Link* held = plcs.Open("2-3.1");
+  ASSERT_NE(held, nullptr);
   UsbOpenFailure why = UsbOpenFailure::None;
-  Link* link = OpenPlcUsbAt(tree_.Sys(), tree_.Dev().string(), "2-3.1", "", &why);
-  ASSERT_NE(link, nullptr);
-  const uint8_t byte = 0x04;
-  EXPECT_EQ(link->Write(&byte, 1), 1u);
-  uint8_t got = 0;
-  EXPECT_EQ(::read(second.master(), &got, 1), 1) << "the PLC at 2-3.1 got the byte";
-  // Held now, and the other PLC is not a stand-in for it.
-  EXPECT_EQ(OpenPlcUsbAt(tree_.Sys(), tree_.Dev().string(), "2-3.1", "", &why), nullptr);
+  EXPECT_EQ(plcs.Open("2-3.1", &why), nullptr) << "the free PLC at 1-1 is no stand-in";
   EXPECT_EQ(why, UsbOpenFailure::Busy);
-  CloseLink(link);
-  EXPECT_EQ(OpenPlcUsbAt(tree_.Sys(), tree_.Dev().string(), "9-9", "", &why), nullptr);
+  CloseLink(held);
+  EXPECT_EQ(plcs.Open("9-9", &why), nullptr);
   EXPECT_EQ(why, UsbOpenFailure::NoDevice);
 }
 

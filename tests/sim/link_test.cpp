@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "sim/sim_codec.h"
+#include "tests/sim/fault_builders.h"
 #include "tests/sim/sim_test_support.h"
 
 using simtest::Ask;
 using simtest::Bytes;
 using simtest::Frame;
+using simtest::Hit;
 using simtest::Model;
 using simtest::Wire;
 
@@ -18,15 +20,6 @@ const std::string kHandshake = ":006401590141\r\n";
 const std::string kErase = ":006401594552415345D2\r\n";
 const std::string kFollowUp = ":00640159063C\r\n";
 const std::string kHandshakeReply = Frame({0x00, 0x64, 0x01, 0x59, 0x05, 0x00, 0x0E});  // RU7
-
-sim::Fault On(sim::Request r, sim::FaultKind k, uint32_t attempt = 0, uint32_t attempts = 1) {
-  sim::Fault f;
-  f.request = r;
-  f.kind = k;
-  f.attempt = attempt;
-  f.attempts = attempts;
-  return f;
-}
 
 TEST(SimLinkRead, WithNothingToServeWaitsTheWholeConstant) {
   Wire w(Model("RU7"));
@@ -49,7 +42,7 @@ TEST(SimLinkRead, ReturnsAtOnceWithWhatIsWaiting) {
 
 TEST(SimLinkRead, LateReplyStaysQueuedForTheNextRead) {
   sim::PlcConfig c = Model("RU7");
-  c.faults.faults.push_back(On(sim::Request::Handshake, sim::FaultKind::LateReply));
+  c.faults.faults.push_back(Hit(sim::Request::Handshake, sim::FaultKind::LateReply));
   Wire w(c);
   EXPECT_EQ(Ask(w.link, kHandshake, 19), "");
   EXPECT_EQ(w.clock.NowMillis(), 3000u);
@@ -76,18 +69,18 @@ TEST_P(HandshakeFaults, ChangeTheReplyAsPlanned) {
 }
 
 sim::Fault Refusal(uint8_t b5, uint8_t b6) {
-  sim::Fault f = On(sim::Request::Handshake, sim::FaultKind::Refusal);
+  sim::Fault f = Hit(sim::Request::Handshake, sim::FaultKind::Refusal);
   f.byte5 = b5;
   f.byte6 = b6;
   return f;
 }
 sim::Fault WrongId(uint16_t id) {
-  sim::Fault f = On(sim::Request::Handshake, sim::FaultKind::WrongId);
+  sim::Fault f = Hit(sim::Request::Handshake, sim::FaultKind::WrongId);
   f.id = id;
   return f;
 }
 sim::Fault Short(uint32_t length) {
-  sim::Fault f = On(sim::Request::Handshake, sim::FaultKind::ShortReply);
+  sim::Fault f = Hit(sim::Request::Handshake, sim::FaultKind::ShortReply);
   f.length = length;
   return f;
 }
@@ -103,15 +96,15 @@ std::string WithLrc(std::string frame, const char* lrc) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, HandshakeFaults,
     ::testing::Values(
-        ReplyFaultCase{"noreply", On(sim::Request::Handshake, sim::FaultKind::NoReply), ""},
-        ReplyFaultCase{"lost", On(sim::Request::Handshake, sim::FaultKind::LostReply), ""},
+        ReplyFaultCase{"noreply", Hit(sim::Request::Handshake, sim::FaultKind::NoReply), ""},
+        ReplyFaultCase{"lost", Hit(sim::Request::Handshake, sim::FaultKind::LostReply), ""},
         ReplyFaultCase{"refusal", Refusal(2, 3), Frame({0x00, 0x64, 0x01, 0x59, 0x15, 2, 3})},
         ReplyFaultCase{"wrongid", WrongId(0x1234), Frame({0x00, 0x64, 0x01, 0x59, 0x05, 0x12, 0x34})},
-        ReplyFaultCase{"badlrc", On(sim::Request::Handshake, sim::FaultKind::BadLrc),
+        ReplyFaultCase{"badlrc", Hit(sim::Request::Handshake, sim::FaultKind::BadLrc),
                        WithLrc(kHandshakeReply, "30")},
-        ReplyFaultCase{"lowercase", On(sim::Request::Handshake, sim::FaultKind::LowerCaseHex),
+        ReplyFaultCase{"lowercase", Hit(sim::Request::Handshake, sim::FaultKind::LowerCaseHex),
                        Lower(kHandshakeReply)},
-        ReplyFaultCase{"garbage", On(sim::Request::Handshake, sim::FaultKind::Garbage),
+        ReplyFaultCase{"garbage", Hit(sim::Request::Handshake, sim::FaultKind::Garbage),
                        std::string(19, '?')},
         ReplyFaultCase{"short", Short(0), kHandshakeReply.substr(0, 18)},
         ReplyFaultCase{"short7", Short(7), kHandshakeReply.substr(0, 7)}),
@@ -119,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SimLinkFaults, RunOfAttemptsAndAnyRequest) {
   sim::PlcConfig c = Model("RU7");
-  c.faults.faults.push_back(On(sim::Request::Any, sim::FaultKind::NoReply, 1, 2));
+  sim::Fault secondAndThird = Hit(sim::Request::Any, sim::FaultKind::NoReply, 2);
+  secondAndThird.attempt = 1;
+  c.faults.faults.push_back(secondAndThird);
   Wire w(c);
   EXPECT_EQ(Ask(w.link, kHandshake, 19), kHandshakeReply);  // attempt 0
   EXPECT_EQ(Ask(w.link, kHandshake, 19), "");               // 1
@@ -146,11 +141,9 @@ std::string Block(uint8_t seq, size_t size) {
 
 TEST(SimLinkFaults, BlockFaultsByIndexAndAttempt) {
   sim::PlcConfig c = InBootloader("TK");
-  sim::Fault noAck = On(sim::Request::Block, sim::FaultKind::NoReply, 0, 2);
-  noAck.index = 1;
-  sim::Fault writeError = On(sim::Request::Block, sim::FaultKind::FlashWriteError);
-  writeError.index = 2;
-  c.faults.faults = {noAck, writeError, On(sim::Request::FinalEot, sim::FaultKind::NoReply)};
+  const sim::Fault noAck = Hit(sim::Request::Block, sim::FaultKind::NoReply, 2, 1);
+  const sim::Fault writeError = Hit(sim::Request::Block, sim::FaultKind::FlashWriteError, 1, 2);
+  c.faults.faults = {noAck, writeError, Hit(sim::Request::FinalEot, sim::FaultKind::NoReply)};
   Wire w(c);
   for (const char* word : {"ERASE", "\x04", "UPDATE"}) ASSERT_EQ(Ask(w.link, word, 1), Bytes({6}));
   EXPECT_EQ(Ask(w.link, Block(1, 256), 1), Bytes({6}));

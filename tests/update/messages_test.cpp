@@ -59,14 +59,6 @@ auto InBootloader(sim::Fault fault) {
     c.faults.faults.push_back(fault);
   };
 }
-sim::Fault NthBlock(FaultKind kind, uint32_t index, uint32_t attempts = 1) {
-  sim::Fault f;
-  f.request = Request::Block;
-  f.kind = kind;
-  f.index = index;
-  f.attempts = attempts;
-  return f;
-}
 
 const char* kWrong = "PLC type is WRONG";
 
@@ -122,8 +114,8 @@ const Scenario kScenarios[] = {
     {"SectorEraseUnanswered", "KQ200", InBootloader(Always(Request::BootErase, FaultKind::NoReply)), "PLC DOES NOT respond to the erasing signal", "ERROR", kErr},
     {"EraseEotUnanswered", "RU7", InBootloader(Always(Request::BootEraseEot, FaultKind::NoReply)), "PLC DOES NOT respond to the erasing signal", "ERROR", kErr},
     {"UpdateUnanswered", "TK", InBootloader(Always(Request::BootUpdate, FaultKind::NoReply)), "PLC DOES NOT respond to the update signal", "ERROR", kErr},
-    {"FlashWriteError", "RU7", InBootloader(NthBlock(FaultKind::FlashWriteError, 3)), "Flash write error, maybe due to flash write protection. RE-POWER PLC and update FW again", "ERROR", kErr},
-    {"BlockUnanswered", "KQ300", InBootloader(NthBlock(FaultKind::NoReply, 2, 6)), "Firmware update is FAILED", "ERROR", kErr},
+    {"FlashWriteError", "RU7", InBootloader(Hit(Request::Block, FaultKind::FlashWriteError, 1, 3)), "Flash write error, maybe due to flash write protection. RE-POWER PLC and update FW again", "ERROR", kErr},
+    {"BlockUnanswered", "KQ300", InBootloader(Hit(Request::Block, FaultKind::NoReply, 6, 2)), "Firmware update is FAILED", "ERROR", kErr},
     {"FinalEotUnanswered", "RU7", InBootloader(Always(Request::FinalEot, FaultKind::NoReply)), "Firmware update is FAILED", "ERROR", kErr},
     {"SuccessOverUsb", "TK", [](PlcConfig&) {}, "Firmware update is SUCCESSFUL!, please REPLUG the USB cable", "Information", kInfo},
     {"SuccessOverCom", "RU7", [](PlcConfig&) {}, "Firmware update is SUCCESSFUL", "INFORMATION", kInfo},

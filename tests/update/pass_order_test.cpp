@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "link/forwarding_link.h"
 #include "whole_update.h"
 
 namespace {
@@ -34,23 +35,17 @@ std::string Describe(int linkNumber, const uint8_t* data, uint32_t count) {
   return "L" + std::to_string(linkNumber) + " " + text;
 }
 
-class JournalingLink final : public Link {
+class JournalingLink final : public ForwardingLink {
  public:
-  JournalingLink(Link& inner, int number, Journal& journal)
-      : inner_(inner), number_(number), journal_(journal) {}
+  JournalingLink(Link* inner, int number, Journal& journal)
+      : ForwardingLink(inner), number_(number), journal_(journal) {}
   uint32_t Write(const uint8_t* data, uint32_t count) override {
     journal_.push_back(Describe(number_, data, count));
-    return inner_.Write(data, count);
+    return inner()->Write(data, count);
   }
-  uint32_t Read(uint8_t* buffer, uint32_t count) override { return inner_.Read(buffer, count); }
-  void SetTimeouts(const LinkTimeouts& timeouts) override { inner_.SetTimeouts(timeouts); }
-  void ApplyLineSettings(LineSettings settings) override { inner_.ApplyLineSettings(settings); }
-  void Purge() override { inner_.Purge(); }
-  Link& Inner() { return inner_; }
   int Number() const { return number_; }
 
  private:
-  Link& inner_;
   int number_;
   Journal& journal_;
 };
@@ -63,7 +58,7 @@ class JournalingLinks final : public LinkProvider {
   void Close(Link* link) override {
     auto* wrapped = static_cast<JournalingLink*>(link);
     journal_.push_back("close L" + std::to_string(wrapped->Number()));
-    inner_.Close(&wrapped->Inner());
+    inner_.Close(wrapped->inner());
   }
 
  private:
@@ -73,7 +68,7 @@ class JournalingLinks final : public LinkProvider {
       return nullptr;
     }
     links_.push_back(
-        std::make_unique<JournalingLink>(*opened, static_cast<int>(links_.size()) + 1, journal_));
+        std::make_unique<JournalingLink>(opened, static_cast<int>(links_.size()) + 1, journal_));
     journal_.push_back("open L" + std::to_string(links_.size()));
     return links_.back().get();
   }

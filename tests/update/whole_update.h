@@ -17,6 +17,7 @@
 #include "recording_operator.h"
 #include "sim/sim_link.h"
 #include "test_image.h"
+#include "tests/sim/fault_builders.h"
 #include "update/worker.h"
 
 inline constexpr const char* kSimPort = "COM3";
@@ -93,16 +94,7 @@ class WholeUpdate {
   }
 };
 
-// A fault on the first `attempts` attempts of one request (of one block or ERASE).
-inline sim::Fault Hit(sim::Request request, sim::FaultKind kind, uint32_t attempts = 1,
-                      uint32_t index = 0) {
-  sim::Fault fault;
-  fault.request = request;
-  fault.kind = kind;
-  fault.attempts = attempts;
-  fault.index = index;
-  return fault;
-}
+using simtest::Hit;
 
 // How many runs ended with each final message, most first.
 inline void PrintOutcomes(const char* title, const std::map<std::string, int>& outcomes) {
@@ -115,11 +107,7 @@ inline void PrintOutcomes(const char* title, const std::map<std::string, int>& o
 
 // A fault on every attempt of one request.
 inline sim::Fault Always(sim::Request request, sim::FaultKind kind) {
-  sim::Fault fault;
-  fault.request = request;
-  fault.kind = kind;
-  fault.attempts = 1000;
-  return fault;
+  return Hit(request, kind, 1000);
 }
 
 inline sim::Fault Refuse(sim::Request request, uint8_t byte5, uint8_t byte6) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "link/forwarding_link.h"
 #include "tests/update/recording_operator.h"
 #include "tests/update/test_image.h"
 #include "update/image_limit.h"
@@ -21,28 +22,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Forwards to the simulated PLC's link and adds up the time spent there.
-class TimedLink final : public Link {
+class TimedLink final : public ForwardingLink {
  public:
-  TimedLink(Link* inner, Clock::duration& spent) : inner_(inner), spent_(spent) {}
+  TimedLink(Link* inner, Clock::duration& spent) : ForwardingLink(inner), spent_(spent) {}
   uint32_t Write(const uint8_t* data, uint32_t count) override {
     const auto start = Clock::now();
-    const uint32_t n = inner_->Write(data, count);
+    const uint32_t n = inner()->Write(data, count);
     spent_ += Clock::now() - start;
     return n;
   }
   uint32_t Read(uint8_t* buffer, uint32_t count) override {
     const auto start = Clock::now();
-    const uint32_t n = inner_->Read(buffer, count);
+    const uint32_t n = inner()->Read(buffer, count);
     spent_ += Clock::now() - start;
     return n;
   }
-  void SetTimeouts(const LinkTimeouts& t) override { inner_->SetTimeouts(t); }
-  void ApplyLineSettings(LineSettings s) override { inner_->ApplyLineSettings(s); }
-  void Purge() override { inner_->Purge(); }
-  Link* Inner() const { return inner_; }
 
  private:
-  Link* inner_;
   Clock::duration& spent_;
 };
 
@@ -53,7 +49,7 @@ class TimedLinks final : public LinkProvider {
   Link* OpenUsb(const char* suffix) override { return Wrap(inner_.OpenUsb(suffix)); }
   void Close(Link* link) override {
     const auto start = Clock::now();
-    inner_.Close(static_cast<TimedLink*>(link)->Inner());
+    inner_.Close(static_cast<TimedLink*>(link)->inner());
     spent_ += Clock::now() - start;
   }
 
