@@ -28,9 +28,20 @@ check() {  # WHAT CONDITION...
 
 # Nothing left over from an earlier run holds the prefix.
 "$wineserver" -k 2>/dev/null || true
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  "$wine" wineboot -i >"$work/wineboot.log" 2>&1
-fi
+prefix_works() { [ -n "$("$wine" winepath -w / 2>/dev/null | tr -d '\r')" ]; }
+# wineboot has once been seen to leave a prefix without its system DLLs
+# ("could not load kernel32.dll"); such a prefix is made again, once.
+for attempt in 1 2; do
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || true
+    "$wineserver" -w
+  fi
+  prefix_works && break
+  echo "the Wine prefix does not work (attempt $attempt); making it again"
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+done
+prefix_works || { echo "FAIL: no working Wine prefix; see $work/wineboot.log"; exit 1; }
 # COM5 and COM6 as present devices of the Ports class, as a driver registers
 # them on Windows: the SetupAPI scan of --list-ports finds them there.
 cat >"$work/serial-ports.reg" <<'REG'
