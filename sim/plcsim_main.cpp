@@ -60,8 +60,8 @@ bool WriteTranscript(const sim::SimulatedPlc& plc, const std::string& path) {
                                  Hex(e.bytes) + "\"}"});
   }
   for (const auto& e : plc.Events()) {
-    lines.push_back({e.atUs, "{\"t_us\":" + std::to_string(e.atUs) +
-                                 ",\"event\":" + JsonString(e.what) + "}"});
+    lines.push_back(
+        {e.atUs, "{\"t_us\":" + std::to_string(e.atUs) + ",\"event\":" + JsonString(e.what) + "}"});
   }
   std::stable_sort(lines.begin(), lines.end(),
                    [](const Line& a, const Line& b) { return a.at < b.at; });
@@ -158,8 +158,8 @@ int ServeUsb(const sim::PlcsimOptions& options, const std::vector<uint8_t>& expe
     plcs.push_back(std::make_unique<sim::SimulatedPlc>(options.plc));
     served.push_back(plcs.back().get());
   }
-  const sim::UsbHostOptions hostOptions{options.usbDecoys, options.usbOthers,
-                                        options.usbDenyAccess, options.timeoutSeconds};
+  const sim::UsbHostOptions hostOptions{options.usbDecoys, options.usbOthers, options.usbDenyAccess,
+                                        options.timeoutSeconds};
   sim::UsbHost host(served, hostOptions);
   std::string error;
   const int childStatus = host.Run(options.command, stopFlag, error);
@@ -189,8 +189,7 @@ int Finish(const sim::SimulatedPlc& plc, const sim::PlcsimOptions& options,
     out.write(reinterpret_cast<const char*>(plc.ReceivedImage().data()),
               static_cast<std::streamsize>(plc.ReceivedImage().size()));
   }
-  if (!options.transcriptPath.empty() &&
-      !WriteTranscript(plc, options.transcriptPath + suffix)) {
+  if (!options.transcriptPath.empty() && !WriteTranscript(plc, options.transcriptPath + suffix)) {
     std::fprintf(stderr, "%scannot write %s%s\n", who.c_str(), options.transcriptPath.c_str(),
                  suffix.c_str());
   }

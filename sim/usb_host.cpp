@@ -122,6 +122,9 @@ int StatusOf(int wait) {
   return 1;
 }
 
+// Every device sits on a port of bus 1's root hub, in the order plugged (from 1).
+std::string BusPathAt(size_t position) { return "1-" + std::to_string(position); }
+
 }  // namespace
 
 bool RunUnderPreload(char** argv) {
@@ -132,7 +135,7 @@ bool RunUnderPreload(char** argv) {
 }
 
 std::string PlcBusPath(const UsbHostOptions& options, size_t n) {
-  return "1-" + std::to_string(options.decoys + options.others + n + 1);
+  return BusPathAt(options.decoys + options.others + n + 1);
 }
 
 namespace {
@@ -175,10 +178,10 @@ int UsbHost::Run(const std::vector<std::string>& command, const volatile int& st
     bus = std::make_unique<MockUsbBus>();
     uint32_t position = 0;
     for (uint32_t i = 0; i < options_.decoys; ++i) {
-      bus->Plug({"1-" + std::to_string(++position), 1, address++, ""}, &silent);
+      bus->Plug({BusPathAt(++position), 1, address++, ""}, &silent);
     }
     for (uint32_t i = 0; i < options_.others; ++i) {
-      MockUsbDeviceInfo info{"1-" + std::to_string(++position), 1, address++, ""};
+      MockUsbDeviceInfo info{BusPathAt(++position), 1, address++, ""};
       const UsbIds& ids = kOtherIds[i % std::size(kOtherIds)];
       info.vendor = ids.vendor;
       info.product = ids.product;

@@ -4,8 +4,8 @@
 // release of a device is its cable coming out; the device is plugged back at
 // a new address shortly after, as an operator replugs it.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>

@@ -320,13 +320,14 @@ int MockUsbBus::Plug(const MockUsbDeviceInfo& info, UsbPeer* peer) {
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, "%03d\nE: DEVNUM=%03d\n", info.bus, info.address);
   char ids[128];
-  std::snprintf(ids, sizeof ids, "E: PRODUCT=%x/%x/100\nA: idVendor=%04x\\n\nA: idProduct=%04x\\n\n",
-                info.vendor, info.product, info.vendor, info.product);
+  std::snprintf(ids, sizeof ids,
+                "E: PRODUCT=%x/%x/100\nA: idVendor=%04x\\n\nA: idProduct=%04x\\n\n", info.vendor,
+                info.product, info.vendor, info.product);
   std::string text =
       "P: " + d->sysPath.substr(4) + "\nN: " + d->node.substr(5) +
       "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=" + numbers +
-      "E: DEVNAME=" + d->node + "\n" + ids + "A: busnum=" + std::to_string(info.bus) +
-      "\\n\n" + "A: devnum=" + std::to_string(info.address) + "\\n\n" +
+      "E: DEVNAME=" + d->node + "\n" + ids + "A: busnum=" + std::to_string(info.bus) + "\\n\n" +
+      "A: devnum=" + std::to_string(info.address) + "\\n\n" +
       "A: speed=12\\n\nA: bConfigurationValue=1\\n\n";
   if (!info.serial.empty()) text += "A: serial=" + info.serial + "\\n\n";
   text += "H: descriptors=" + Hex(MockDescriptors(info.vendor, info.product)) + "\n";

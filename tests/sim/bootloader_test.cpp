@@ -2,6 +2,7 @@
 // the blocks, of which only intact ones in sequence are acknowledged.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <numeric>
 
 #include "sim/sim_codec.h"
@@ -149,6 +150,12 @@ struct RestartCase {
   const char* how;
 };
 
+std::string RestartCaseName(const ::testing::TestParamInfo<RestartCase>& info) {
+  std::string name = info.param.model + std::string("_") + info.param.how;
+  for (char& c : name) c = std::isalnum(c & 0xFF) ? c : '_';
+  return name;
+}
+
 class BootloaderImageAfterRestart : public ::testing::TestWithParam<RestartCase> {};
 
 TEST_P(BootloaderImageAfterRestart, TheNewFirmwareStartingKeepsTheImageANewUpdateClearsIt) {
@@ -186,7 +193,8 @@ TEST_P(BootloaderImageAfterRestart, TheNewFirmwareStartingKeepsTheImageANewUpdat
 
 INSTANTIATE_TEST_SUITE_P(Ways, BootloaderImageAfterRestart,
                          ::testing::Values(RestartCase{"TK", "replug"},
-                                           RestartCase{"PM7-D-V2", "power cycle"}));
+                                           RestartCase{"PM7-D-V2", "power cycle"}),
+                         RestartCaseName);
 
 TEST(BootloaderBlocks, DamagedOrOutOfSequenceBlocksAreNotAcknowledged) {
   const std::vector<uint8_t> data = Pattern(256, 9);
