@@ -88,7 +88,7 @@ case "$case" in
       grep -q "^plcsim: $plc: image complete," "$work/out" || fail "no image complete at $plc"
     done
     # The summary table: one row a port, status 0.
-    rows=$(grep -E '^usb:[^ ]+ +[0-9]+ +[0-9.]+ s ' "$work/out" | awk '{print $1, $2}' | tr '\n' ' ')
+    rows=$(grep -E '^usb:[^ ]+ +[0-9]+ +[0-9.]+ s ' "$work/out" | awk '{print $1, $2}' | tr '\n' ' ' || true)
     [ "$rows" = "usb:1-3 0 usb:1-4 0 " ] || fail "summary rows: $rows"
     ! grep -qE 'usb:1-[12]\b' "$work/out" || fail "a device that is not the PLC was taken"
     ;;
