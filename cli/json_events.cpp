@@ -83,32 +83,37 @@ void JsonEvents::StopWatching() {
   if (watcher_.joinable()) watcher_.join();
 }
 
-void JsonEvents::Watch() {
+void JsonEvents::Look() {
   using Clock = std::chrono::steady_clock;
-  int32_t phase = -1;
-  int32_t retries = 0;
-  int32_t lastProgress = -1;
-  Clock::time_point nextProgress = Clock::now();
+  const int32_t nowPhase = flashStatus;
+  const int32_t nowRetries = totalErrCounter;
+  const int32_t nowProgress = progress;
+  if (nowPhase != toldPhase_) {
+    Emit("phase", Text("phase", PhaseName(nowPhase)));
+    toldPhase_ = nowPhase;
+  }
+  if (nowRetries > toldRetries_) {
+    Emit("retry", Number("errors", errCounter) + Number("total_errors", nowRetries));
+  }
+  toldRetries_ = nowRetries;
+  const Clock::time_point now = Clock::now();
+  if (nowProgress != toldProgress_ && now >= nextProgress_) {
+    Emit("progress", Number("percent", nowProgress) + Number("elapsed", elapsedTime) +
+                         Number("total_errors", nowRetries));
+    toldProgress_ = nowProgress;
+    nextProgress_ = now + std::chrono::seconds(1);
+  }
+}
+
+void JsonEvents::CatchUp() {
+  std::lock_guard<std::mutex> hold(lookLock_);
+  Look();
+}
+
+void JsonEvents::Watch() {
   bool stopping = false;
   for (;;) {
-    const int32_t nowPhase = flashStatus;
-    const int32_t nowRetries = totalErrCounter;
-    const int32_t nowProgress = progress;
-    if (nowPhase != phase) {
-      Emit("phase", Text("phase", PhaseName(nowPhase)));
-      phase = nowPhase;
-    }
-    if (nowRetries > retries) {
-      Emit("retry", Number("errors", errCounter) + Number("total_errors", nowRetries));
-    }
-    retries = nowRetries;
-    const Clock::time_point now = Clock::now();
-    if (nowProgress != lastProgress && now >= nextProgress) {
-      Emit("progress", Number("percent", nowProgress) + Number("elapsed", elapsedTime) +
-                           Number("total_errors", nowRetries));
-      lastProgress = nowProgress;
-      nextProgress = now + std::chrono::seconds(1);
-    }
+    CatchUp();
     if (stopping) return;
     std::unique_lock<std::mutex> hold(lock_);
     // One more look once told to stop: a phase or retry of the last moments is
@@ -118,6 +123,7 @@ void JsonEvents::Watch() {
 }
 
 void EventingOperator::ShowMessage(const char* text, const char* caption, MessageIcon icon) {
+  events_.CatchUp();
   const bool prompt = TerminalOperator::IsPrompt(text);
   if (prompt) {
     events_.Prompt(text, caption);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -24,6 +25,10 @@ class JsonEvents {
   // "retry" when the failed attempts grow, "progress" at most once a second.
   void StartWatching();
   void StopWatching();
+  // Tells at once a phase or retries the watcher has not told yet. The worker
+  // clears the counters right after its last message, so a look taken only
+  // every 100 ms loses the attempts that failed just before it.
+  void CatchUp();
   void Message(const char* text, const char* caption, MessageIcon icon);
   // A prompt is told when shown, and again once answered; `how`: "yes-option",
   // "enter" or "no-terminal".
@@ -35,6 +40,7 @@ class JsonEvents {
  private:
   void Emit(const char* event, const std::string& members);
   void Watch();
+  void Look();  // with lookLock_ held
 
   std::FILE* out_;
   std::string port_;
@@ -43,6 +49,12 @@ class JsonEvents {
   std::condition_variable wake_;
   bool watching_ = false;
   std::thread watcher_;
+  // What was told last, for the watcher and CatchUp.
+  std::mutex lookLock_;
+  int32_t toldPhase_ = -1;
+  int32_t toldRetries_ = 0;
+  int32_t toldProgress_ = -1;
+  std::chrono::steady_clock::time_point nextProgress_{};
 };
 
 // The operator the worker sees under --json: the terminal operator as it is,

@@ -17,12 +17,13 @@ std::vector<std::string> PortListLines() {
 }
 
 // A COM model takes only the ports it may take by itself (never a console or
-// its own terminal); a USB model each PLC's tty.
+// its own terminal); a USB model each PLC's tty, or its bus path when the
+// kernel gave it none (libusb reaches it).
 std::vector<std::string> AllPlcPorts(bool usb) {
   if (!usb) return CandidatePorts(kSysfsRoot, kDevRoot, OwnTerminals());
   std::vector<std::string> ports;
   for (const auto& device : FindPlcUsbDevices(kSysfsRoot, kDevRoot)) {
-    if (!device.ttys.empty()) ports.push_back(device.ttys.front());
+    ports.push_back(device.ttys.empty() ? kUsbPortPrefix + device.name : device.ttys.front());
   }
   return ports;
 }

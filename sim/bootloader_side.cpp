@@ -154,6 +154,7 @@ void SimulatedPlc::BlockByte(uint8_t byte, uint64_t atUs) {
     SendRaw({plc::kAck}, fault, atUs, config_.replyLatencyUs);
     if (state_ != PlcState::Done) {
       state_ = PlcState::Done;
+      imageComplete_ = true;
       Event(atUs, "image complete");
     }
     return;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,8 @@ bool WriteTranscript(const sim::SimulatedPlc& plc, const std::string& path) {
                                  Hex(e.bytes) + "\"}"});
   }
   for (const auto& e : plc.Events()) {
-    lines.push_back({e.atUs, "{\"t_us\":" + std::to_string(e.atUs) +
-                                 ",\"event\":" + JsonString(e.what) + "}"});
+    lines.push_back(
+        {e.atUs, "{\"t_us\":" + std::to_string(e.atUs) + ",\"event\":" + JsonString(e.what) + "}"});
   }
   std::stable_sort(lines.begin(), lines.end(),
                    [](const Line& a, const Line& b) { return a.at < b.at; });
@@ -76,8 +77,13 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
+// Writes what was asked for of one PLC and returns its verdict (0 or 1).
+// `busPath` is empty for a single PLC; with several it names the PLC in the
+// lines and the files.
 int Finish(const sim::SimulatedPlc& plc, const sim::PlcsimOptions& options,
-           const std::vector<uint8_t>& expected, int childStatus);
+           const std::vector<uint8_t>& expected, const std::string& busPath);
+
+int ServeUsb(const sim::PlcsimOptions& options, const std::vector<uint8_t>& expected);
 
 }  // namespace
 
@@ -98,10 +104,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  sim::SimulatedPlc plc(options->plc);
   struct sigaction action {};
   action.sa_handler = OnSignal;
-  int childStatus = 0;
   if (options->usb) {
     if (!sim::RunUnderPreload(argv)) {
       std::fprintf(stderr, "plcsim: cannot restart under the umockdev preload\n");
@@ -109,14 +113,9 @@ int main(int argc, char** argv) {
     }
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
-    sim::UsbHost host(plc, {options->usbDecoys, options->usbDenyAccess, options->timeoutSeconds});
-    childStatus = host.Run(options->command, stopFlag, error);
-    if (childStatus < 0) {
-      std::fprintf(stderr, "plcsim: %s\n", error.c_str());
-      return 3;
-    }
-    return Finish(plc, *options, expected, childStatus);
+    return ServeUsb(*options, expected);
   }
+  sim::SimulatedPlc plc(options->plc);
   sim::PtyHostOptions hostOptions;
   hostOptions.paceWire = options->paceWire;
   hostOptions.strictLine = options->strictLine;
@@ -147,36 +146,64 @@ int main(int argc, char** argv) {
   host.Run(stopFlag, powerCycles);
 
   if (!options->linkPath.empty()) unlink(options->linkPath.c_str());
-  return Finish(plc, *options, expected, 0);
+  return Finish(plc, *options, expected, "");
 }
 
 namespace {
 
-// Writes what was asked for and tells the verdict; a child's failure (--usb)
-// comes first.
-int Finish(const sim::SimulatedPlc& plc, const sim::PlcsimOptions& opts,
-           const std::vector<uint8_t>& expected, int childStatus) {
-  const sim::PlcsimOptions* options = &opts;
-  if (!options->outPath.empty()) {
-    std::ofstream out(options->outPath, std::ios::binary);
+int ServeUsb(const sim::PlcsimOptions& options, const std::vector<uint8_t>& expected) {
+  std::vector<std::unique_ptr<sim::SimulatedPlc>> plcs;
+  std::vector<sim::SimulatedPlc*> served;
+  for (uint32_t i = 0; i < options.usbPlcs; ++i) {
+    plcs.push_back(std::make_unique<sim::SimulatedPlc>(options.plc));
+    served.push_back(plcs.back().get());
+  }
+  const sim::UsbHostOptions hostOptions{options.usbDecoys, options.usbOthers, options.usbDenyAccess,
+                                        options.timeoutSeconds};
+  sim::UsbHost host(served, hostOptions);
+  std::string error;
+  const int childStatus = host.Run(options.command, stopFlag, error);
+  if (childStatus < 0) {
+    std::fprintf(stderr, "plcsim: %s\n", error.c_str());
+    return 3;
+  }
+  int verdict = 0;
+  for (size_t i = 0; i < plcs.size(); ++i) {
+    const std::string busPath = plcs.size() > 1 ? sim::PlcBusPath(hostOptions, i) : "";
+    verdict = std::max(verdict, Finish(*plcs[i], options, expected, busPath));
+  }
+  for (const auto& name : host.OthersClaimed()) {
+    std::fprintf(stderr, "plcsim: the tool opened %s, which is not a PLC\n", name.c_str());
+    verdict = 1;
+  }
+  // The child's failure comes first.
+  return childStatus != 0 ? childStatus : verdict;
+}
+
+int Finish(const sim::SimulatedPlc& plc, const sim::PlcsimOptions& options,
+           const std::vector<uint8_t>& expected, const std::string& busPath) {
+  const std::string suffix = busPath.empty() ? "" : "." + busPath;
+  const std::string who = busPath.empty() ? "plcsim: " : "plcsim: " + busPath + ": ";
+  if (!options.outPath.empty()) {
+    std::ofstream out(options.outPath + suffix, std::ios::binary);
     out.write(reinterpret_cast<const char*>(plc.ReceivedImage().data()),
               static_cast<std::streamsize>(plc.ReceivedImage().size()));
   }
-  if (!options->transcriptPath.empty() && !WriteTranscript(plc, options->transcriptPath)) {
-    std::fprintf(stderr, "plcsim: cannot write %s\n", options->transcriptPath.c_str());
+  if (!options.transcriptPath.empty() && !WriteTranscript(plc, options.transcriptPath + suffix)) {
+    std::fprintf(stderr, "%scannot write %s%s\n", who.c_str(), options.transcriptPath.c_str(),
+                 suffix.c_str());
   }
   const auto& c = plc.Counters();
   std::fprintf(stderr,
-               "plcsim: %s, %u restart requests, %u ERASE, %u blocks accepted, %u rejected, "
+               "%s%s, %u restart requests, %u ERASE, %u blocks accepted, %u rejected, "
                "%zu bytes received%s\n",
-               plc.ImageComplete() ? "image complete" : "no complete image", c.eraseRequests,
-               c.erases, c.blocksAccepted, c.blocksRejected, plc.ReceivedImage().size(),
-               stopRequested != 0 ? " (stopped)" : "");
-  if (childStatus != 0) return childStatus;
+               who.c_str(), plc.ImageComplete() ? "image complete" : "no complete image",
+               c.eraseRequests, c.erases, c.blocksAccepted, c.blocksRejected,
+               plc.ReceivedImage().size(), stopRequested != 0 ? " (stopped)" : "");
   if (!plc.ImageComplete()) return 1;
-  if (!options->expectPath.empty() && !plc.HoldsImage(expected.data(), expected.size())) {
-    std::fprintf(stderr, "plcsim: the received image differs from %s\n",
-                 options->expectPath.c_str());
+  if (!options.expectPath.empty() && !plc.HoldsImage(expected.data(), expected.size())) {
+    std::fprintf(stderr, "%sthe received image differs from %s\n", who.c_str(),
+                 options.expectPath.c_str());
     return 1;
   }
   return 0;

@@ -144,6 +144,15 @@ std::optional<PlcsimOptions> ParsePlcsimOptions(int argc, char** argv, std::stri
     } else if (arg == "--usb-decoys") {
       if (!number(8)) return std::nullopt;
       o.usbDecoys = static_cast<uint32_t>(n);
+    } else if (arg == "--usb-others") {
+      if (!number(8)) return std::nullopt;
+      o.usbOthers = static_cast<uint32_t>(n);
+    } else if (arg == "--usb-plcs") {
+      if (!number(8) || n == 0) {
+        error = "bad value for --usb-plcs (1 to 8): " + value;
+        return std::nullopt;
+      }
+      o.usbPlcs = static_cast<uint32_t>(n);
     } else if (arg == "--link") {
       o.linkPath = value;
     } else if (arg == "--out") {
@@ -211,8 +220,17 @@ release of the device (its close) is the unplug, and the device comes back at
 a new address shortly after: the replug. A pulled cable (--fault kind=pull)
 unplugs the device for good. Standard input and output are the child's.
   --usb                 serve COMMAND over the mocked USB bus
+  --usb-plcs N          N PLCs (default 1, at most 8), each with the settings
+                        and faults below, serials SIM<model>, SIM<model>-2, ...;
+                        --out FILE and --transcript FILE then give each PLC
+                        FILE.<bus path>, and the exit status is 0 only when
+                        every one holds a complete image (equal to --expect)
   --usb-decoys N        first plug N silent devices with the PLC's ids (bus
-                        paths 1-1 ...); the PLC then has bus path 1-(N+1)
+                        paths 1-1 ...)
+  --usb-others N        then N devices that are not the PLC: 0b7e:0002 (the
+                        vendor's other product) and 1209:0001 by turns; one
+                        that the tool opens makes the exit status 1. The
+                        PLCs come after both: the first at 1-(decoys+others+1)
   --usb-deny-access     make the device node unreadable but for root, as on a
                         system without the udev rule
 
@@ -290,7 +308,8 @@ Output and end:
   --help, -h            show this text
 
 Exit status: 0 a complete image was received (and equals --expect when given);
-1 no complete image, or it differs; 2 bad command line; 3 no pseudo-terminal
+1 no complete image, or it differs, or the tool opened a device that is not
+the PLC; 2 bad command line; 3 no pseudo-terminal
 (or no mocked bus). With --usb: the child's exit status when it is not 0
 (128 + the signal when a signal ended it), else as above.
 )";

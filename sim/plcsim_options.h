@@ -23,7 +23,9 @@ struct PlcsimOptions {
   bool help = false;
   // --usb: the PLC behind a mocked USB device, serving `command` (after "--").
   bool usb = false;
-  uint32_t usbDecoys = 0;      // silent devices with the PLC's ids, plugged before it
+  uint32_t usbPlcs = 1;        // PLCs on the bus, each its own with the settings below
+  uint32_t usbDecoys = 0;      // silent devices with the PLC's ids, plugged before them
+  uint32_t usbOthers = 0;      // devices that are not the PLC, plugged before them
   bool usbDenyAccess = false;  // the device node as without the udev rule
   std::vector<std::string> command;
 };

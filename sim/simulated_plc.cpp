@@ -279,6 +279,7 @@ void SimulatedPlc::EnterBootloader(uint64_t atUs, const char* why) {
   eraseClosed_ = false;
   expectedSeq_ = 1;
   image_.clear();
+  imageComplete_ = false;
   Event(atUs, std::string("bootloader (") + why + ")");
 }
 

@@ -75,7 +75,9 @@ class SimulatedPlc {
 
   // The data of every stored block in order, 0x1A fill of a short last block included.
   const std::vector<uint8_t>& ReceivedImage() const { return image_; }
-  bool ImageComplete() const { return state_ == PlcState::Done; }
+  // From the final EOT until the bootloader comes up again: the new firmware
+  // starting (a replug, a power cycle) leaves the image where it is.
+  bool ImageComplete() const { return imageComplete_; }
   // True when the final EOT came and the stored blocks hold exactly `intended`
   // followed by 0x1A up to the next block boundary, and nothing else.
   bool HoldsExactly(const uint8_t* intended, size_t length) const;
@@ -123,6 +125,7 @@ class SimulatedPlc {
   uint16_t firmwareId_ = 0;
   uint16_t bootloaderId_ = 0;
   PlcState state_ = PlcState::Firmware;
+  bool imageComplete_ = false;
   PlcCounters counters_;
   std::map<std::pair<Request, uint32_t>, uint32_t> attempts_;
 

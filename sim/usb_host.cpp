@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "sim/usb_mock_bus.h"
 
@@ -120,6 +122,9 @@ int StatusOf(int wait) {
   return 1;
 }
 
+// Every device sits on a port of bus 1's root hub, in the order plugged (from 1).
+std::string BusPathAt(size_t position) { return "1-" + std::to_string(position); }
+
 }  // namespace
 
 bool RunUnderPreload(char** argv) {
@@ -129,26 +134,68 @@ bool RunUnderPreload(char** argv) {
   return false;
 }
 
+std::string PlcBusPath(const UsbHostOptions& options, size_t n) {
+  return BusPathAt(options.decoys + options.others + n + 1);
+}
+
+namespace {
+
+// A device that is not the PLC by a hair: the vendor's other product, and
+// another vendor's device with the PLC's product number.
+struct UsbIds {
+  uint16_t vendor;
+  uint16_t product;
+};
+constexpr UsbIds kOtherIds[] = {{0x0b7e, 0x0002}, {0x1209, 0x0001}};
+
+// One PLC on the bus and its cable.
+struct PlcSlot {
+  explicit PlcSlot(SimulatedPlc& plc) : peer(plc) {}
+  PlcPeer peer;
+  MockUsbDeviceInfo info;
+  int device = -1;
+  bool unplugged = false;
+  bool gone = false;  // the cable is out for good
+  Clock::time_point replugAt{};
+};
+
+}  // namespace
+
 int UsbHost::Run(const std::vector<std::string>& command, const volatile int& stop,
                  std::string& error) {
   // The peers outlive the bus that calls them.
   SilentPeer silent;
-  PlcPeer peer(plc_);
+  std::vector<std::unique_ptr<PlcSlot>> slots;
   std::unique_ptr<MockUsbBus> bus;
   int address = 2;
-  const std::string plcName = "1-" + std::to_string(options_.decoys + 1);
-  auto plug = [&] {
-    const int device = bus->Plug({plcName, 1, address++, "SIM" + plc_.Config().model}, &peer);
-    if (options_.denyAccess) bus->DenyAccess(device);
-    return device;
+  auto plug = [&](PlcSlot& slot) {
+    slot.info.address = address++;
+    slot.device = bus->Plug(slot.info, &slot.peer);
+    if (options_.denyAccess) bus->DenyAccess(slot.device);
   };
-  int device = -1;
+  std::vector<std::pair<int, std::string>> others;
   try {
     bus = std::make_unique<MockUsbBus>();
+    uint32_t position = 0;
     for (uint32_t i = 0; i < options_.decoys; ++i) {
-      bus->Plug({"1-" + std::to_string(i + 1), 1, address++, ""}, &silent);
+      bus->Plug({BusPathAt(++position), 1, address++, ""}, &silent);
     }
-    device = plug();
+    for (uint32_t i = 0; i < options_.others; ++i) {
+      MockUsbDeviceInfo info{BusPathAt(++position), 1, address++, ""};
+      const UsbIds& ids = kOtherIds[i % std::size(kOtherIds)];
+      info.vendor = ids.vendor;
+      info.product = ids.product;
+      others.emplace_back(bus->Plug(info, &silent), info.name);
+    }
+    for (size_t n = 0; n < plcs_.size(); ++n) {
+      auto slot = std::make_unique<PlcSlot>(*plcs_[n]);
+      // The first keeps the serial a single PLC has.
+      const std::string model = plcs_[n]->Config().model;
+      slot->info = {PlcBusPath(options_, n), 1, 0,
+                    "SIM" + model + (n == 0 ? "" : "-" + std::to_string(n + 1))};
+      plug(*slot);
+      slots.push_back(std::move(slot));
+    }
   } catch (const std::exception& e) {
     error = e.what();
     return -1;
@@ -160,9 +207,6 @@ int UsbHost::Run(const std::vector<std::string>& command, const volatile int& st
     return -1;
   }
   const auto start = Clock::now();
-  bool unplugged = false;
-  bool gone = false;  // the cable is out for good
-  Clock::time_point replugAt{};
   int wait = 0;
   bool terminated = false;
   Clock::time_point askedToEndAt{};
@@ -176,27 +220,32 @@ int UsbHost::Run(const std::vector<std::string>& command, const volatile int& st
       askedToEndAt = now;
     }
     if (terminated && now - askedToEndAt > kChildGrace) kill(child, SIGKILL);
-    if (!gone && peer.CablePulled()) {
-      bus->Unplug(device);
-      gone = true;
-    }
-    if (!gone && !unplugged && peer.TakeRelease()) {
-      bus->Unplug(device);
-      peer.LinkClosed();
-      unplugged = true;
-      replugAt = now + kReplugDelay;
-    }
-    if (!gone && unplugged && !terminated && now >= replugAt) {
-      try {
-        device = plug();
-        peer.LinkOpened();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "plcsim: no replug: %s\n", e.what());
-        gone = true;
+    for (auto& slot : slots) {
+      if (!slot->gone && slot->peer.CablePulled()) {
+        bus->Unplug(slot->device);
+        slot->gone = true;
       }
-      unplugged = false;
+      if (!slot->gone && !slot->unplugged && slot->peer.TakeRelease()) {
+        bus->Unplug(slot->device);
+        slot->peer.LinkClosed();
+        slot->unplugged = true;
+        slot->replugAt = now + kReplugDelay;
+      }
+      if (!slot->gone && slot->unplugged && !terminated && now >= slot->replugAt) {
+        try {
+          plug(*slot);
+          slot->peer.LinkOpened();
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "plcsim: no replug: %s\n", e.what());
+          slot->gone = true;
+        }
+        slot->unplugged = false;
+      }
     }
     std::this_thread::sleep_for(kPollInterval);
+  }
+  for (const auto& [device, name] : others) {
+    if (bus->Claims(device) > 0) othersClaimed_.push_back(name);
   }
   return StatusOf(wait);
 }

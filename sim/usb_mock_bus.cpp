@@ -264,10 +264,13 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
 
 }  // namespace
 
-std::vector<uint8_t> MockDescriptors() {
+std::vector<uint8_t> MockDescriptors(uint16_t vendor, uint16_t product) {
   const uint8_t lo = kMockPacketSize & 0xFF, hi = kMockPacketSize >> 8;
-  return {// device: USB 2.0, vendor 0b7e, product 0001, one configuration
-          18, 1, 0x00, 0x02, 0, 0, 0, 64, 0x7E, 0x0B, 0x01, 0x00, 0x00, 0x01, 0, 0, 0, 1,
+  const auto low = [](uint16_t v) { return static_cast<uint8_t>(v & 0xFF); };
+  const auto high = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
+  return {// device: USB 2.0, its vendor and product, one configuration
+          18, 1, 0x00, 0x02, 0, 0, 0, 64, low(vendor), high(vendor), low(product), high(product),
+          0x00, 0x01, 0, 0, 0, 1,
           // configuration 1: one interface, 9 + 9 + 3 * 7 bytes
           9, 2, 39, 0, 1, 1, 0, 0x80, 50,
           // interface 0: vendor-specific, three endpoints
@@ -316,15 +319,18 @@ int MockUsbBus::Plug(const MockUsbDeviceInfo& info, UsbPeer* peer) {
   }
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, "%03d\nE: DEVNUM=%03d\n", info.bus, info.address);
+  char ids[128];
+  std::snprintf(ids, sizeof ids,
+                "E: PRODUCT=%x/%x/100\nA: idVendor=%04x\\n\nA: idProduct=%04x\\n\n", info.vendor,
+                info.product, info.vendor, info.product);
   std::string text =
       "P: " + d->sysPath.substr(4) + "\nN: " + d->node.substr(5) +
       "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=" + numbers +
-      "E: DEVNAME=" + d->node + "\nE: PRODUCT=b7e/1/100\n" +
-      "A: idVendor=0b7e\\n\nA: idProduct=0001\\n\n" + "A: busnum=" + std::to_string(info.bus) +
-      "\\n\n" + "A: devnum=" + std::to_string(info.address) + "\\n\n" +
+      "E: DEVNAME=" + d->node + "\n" + ids + "A: busnum=" + std::to_string(info.bus) + "\\n\n" +
+      "A: devnum=" + std::to_string(info.address) + "\\n\n" +
       "A: speed=12\\n\nA: bConfigurationValue=1\\n\n";
   if (!info.serial.empty()) text += "A: serial=" + info.serial + "\\n\n";
-  text += "H: descriptors=" + Hex(MockDescriptors()) + "\n";
+  text += "H: descriptors=" + Hex(MockDescriptors(info.vendor, info.product)) + "\n";
   if (!umockdev_testbed_add_from_string(testbed_->bed, text.c_str(), &error)) {
     const std::string why = error != nullptr ? error->message : "?";
     g_clear_error(&error);

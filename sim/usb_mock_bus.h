@@ -1,5 +1,5 @@
 #pragma once
-// A mocked USB bus (umockdev) with devices of the PLC's ids, each answering
+// A mocked USB bus (umockdev) with devices of the PLC's ids (or others), each answering
 // libusb's usbdevfs ioctls for its two bulk endpoints on behalf of a peer. The
 // process that uses libusb on it must run with libumockdev-preload.so.0 in
 // LD_PRELOAD; the bus itself need not (plcsim serves a child process).
@@ -38,6 +38,8 @@ struct MockUsbDeviceInfo {
   int address = 2;
   std::string serial;        // empty: none
   bool driverBound = false;  // a kernel driver holds the interface at first
+  uint16_t vendor = 0x0b7e;  // the PLC's ids unless told otherwise
+  uint16_t product = 0x0001;
 };
 
 // Endpoints of the mocked device: an interrupt IN endpoint first, then the bulk
@@ -84,6 +86,6 @@ class MockUsbBus {
 
 // The descriptors file of a mocked device: device, configuration, one
 // vendor-specific interface with the endpoints above.
-std::vector<uint8_t> MockDescriptors();
+std::vector<uint8_t> MockDescriptors(uint16_t vendor, uint16_t product);
 
 }  // namespace sim

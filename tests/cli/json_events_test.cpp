@@ -157,4 +157,36 @@ TEST_F(JsonEventsTest, ProgressAtMostOnceASecond) {
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 0.99);
 }
 
+class SilentPerson final : public Operator {
+ public:
+  void ShowMessage(const char*, const char*, MessageIcon) override {}
+  void EnableStartControl(bool) override {}
+  void StopElapsedTimer() override {}
+  void WaitSeconds(unsigned) override {}
+};
+
+// The worker clears the counters right after its last message: attempts that
+// failed just before it are told all the same, and before it.
+TEST_F(JsonEventsTest, RetriesJustBeforeTheLastMessageAreToldBeforeIt) {
+  {
+    JsonEvents events(out_, "p");
+    SilentPerson person;
+    EventingOperator shown(person, events, "yes-option");
+    events.StartWatching();
+    Settle();
+    totalErrCounter = 6;
+    errCounter = 6;
+    shown.ShowMessage("Firmware update is FAILED", "ERROR", MessageIcon::Error);
+    totalErrCounter = 0;
+    errCounter = 0;
+    events.StopWatching();
+  }
+  std::vector<std::string> told;
+  for (const auto& e : Events()) {
+    if (e.at("event") == "retry") told.push_back("retry " + e.at("total_errors"));
+    if (e.at("event") == "message") told.push_back("message " + e.at("text"));
+  }
+  EXPECT_EQ(told, (std::vector<std::string>{"retry 6", "message Firmware update is FAILED"}));
+}
+
 }  // namespace

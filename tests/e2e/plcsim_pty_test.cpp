@@ -303,6 +303,12 @@ TEST(PlcsimPty, BadCommandLineAndTimeout) {
         PlcsimRefusal(std::string("--model RU7 --timeout 0.2 --fault ") + fault);
     EXPECT_EQ(code, 1) << fault << " is a good fault: " << said;
   }
+  // No PLC at all would pass for a PLC that holds the image.
+  for (const char* count : {"0", "9", "x"}) {
+    const auto [said, code] =
+        PlcsimRefusal(std::string("--model TK --usb --usb-plcs ") + count + " -- true");
+    EXPECT_EQ(code, 2) << count << ": " << said;
+  }
   const auto start = Clock::now();
   Plcsim plc({"--model", "RU7", "--timeout", "0.3"});
   EXPECT_EQ(plc.Wait(), 1);

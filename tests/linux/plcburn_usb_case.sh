@@ -3,7 +3,7 @@
 # real time: one case a call.
 #   plcburn_usb_case.sh PLCBURN PLCSIM IMAGE MODEL CASE
 # The image is the one built into PLCBURN; MODEL is the (USB) model it presets.
-# CASE: update, cable-pulled, no-device, second-plc, permission.
+# CASE: update, cable-pulled, no-device, second-plc, all-plcs, permission.
 set -euo pipefail
 plcburn=$1 plcsim=$2 image=$3 model=$4 case=$5
 
@@ -70,6 +70,27 @@ case "$case" in
       "usb:1-2  USB PLC 0b7e:0001, serial SIM$model, through libusb"
     run --usb-decoys 1 --expect "$image" -- "$plcburn" --yes --port usb:1-2
     expect 0 "Information: Firmware update is SUCCESSFUL!, please REPLUG the USB cable"
+    ;;
+  all-plcs)
+    # Two PLCs, each behind a device of its own, after two devices that miss
+    # the PLC's ids by a hair (0b7e:0002, 1209:0001) at 1-1 and 1-2: --all
+    # lists and updates both PLCs, each replugged on its own, and never takes
+    # the others (plcsim's status would say so, as it says whether each PLC
+    # holds exactly the image).
+    others=(--usb-others 2 --usb-plcs 2)
+    run "${others[@]}" -- "$plcburn" --list-ports
+    expect 1 "usb:1-3  USB PLC 0b7e:0001, serial SIM$model, through libusb" \
+      "usb:1-4  USB PLC 0b7e:0001, serial SIM$model-2, through libusb"
+    [ "$(grep -c '^usb:' "$work/out")" -eq 2 ] || fail "--list-ports lists a device that is not the PLC"
+    run "${others[@]}" --expect "$image" -- "$plcburn" --all --yes
+    expect 0
+    for plc in 1-3 1-4; do
+      grep -q "^plcsim: $plc: image complete," "$work/out" || fail "no image complete at $plc"
+    done
+    # The summary table: one row a port, status 0.
+    rows=$(grep -E '^usb:[^ ]+ +[0-9]+ +[0-9.]+ s ' "$work/out" | awk '{print $1, $2}' | tr '\n' ' ' || true)
+    [ "$rows" = "usb:1-3 0 usb:1-4 0 " ] || fail "summary rows: $rows"
+    ! grep -qE 'usb:1-[12]\b' "$work/out" || fail "a device that is not the PLC was taken"
     ;;
   permission)
     # The device node as without the udev rule. root opens anything, so as

@@ -2,6 +2,7 @@
 // the blocks, of which only intact ones in sequence are acknowledged.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <numeric>
 
 #include "sim/sim_codec.h"
@@ -141,6 +142,59 @@ TEST(BootloaderBlocks, StoresAcknowledgedBlocksAndHoldsTheImageAfterEot) {
   EXPECT_FALSE(w.plc.HoldsExactly(other.data(), other.size()));
   EXPECT_EQ(w.plc.ReceivedImage().size(), 256u);
 }
+
+// Several PLCs served at once: one that has finished is replugged while the
+// others still run, and must still count as holding the image.
+struct RestartCase {
+  const char* model;
+  const char* how;
+};
+
+std::string RestartCaseName(const ::testing::TestParamInfo<RestartCase>& info) {
+  std::string name = info.param.model + std::string("_") + info.param.how;
+  for (char& c : name) c = std::isalnum(c & 0xFF) ? c : '_';
+  return name;
+}
+
+class BootloaderImageAfterRestart : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(BootloaderImageAfterRestart, TheNewFirmwareStartingKeepsTheImageANewUpdateClearsIt) {
+  const RestartCase& c = GetParam();
+  Wire w(InBootloader(c.model));
+  const size_t b = w.plc.Rules().blockSize;
+  const std::vector<uint8_t> image = Pattern(b, 5);
+  ReadyForBlocks(w, 1);
+  ASSERT_EQ(Ask(w.link, Block(1, image), 1), Bytes({6}));
+  ASSERT_EQ(Ask(w.link, "\x04", 1), Bytes({6}));
+  const auto restart = [&] {
+    w.clock.AdvanceMillis(1000);
+    if (std::string(c.how) == "replug") {
+      w.plc.LinkClosed(w.clock.NowMicros());
+      w.clock.AdvanceMillis(300);
+      w.plc.LinkOpened(w.clock.NowMicros());
+    } else {
+      w.plc.PowerCycle(w.clock.NowMicros());
+    }
+    w.clock.AdvanceMillis(1000);
+  };
+  restart();
+  EXPECT_EQ(w.plc.State(), sim::PlcState::Firmware);
+  EXPECT_TRUE(w.plc.ImageComplete());
+  EXPECT_TRUE(w.plc.HoldsExactly(image.data(), image.size()));
+
+  // The next update's restart request brings the bootloader up empty.
+  if (!w.plc.Rules().usb) w.link.ApplyLineSettings(LineSettings::Slow);
+  Ask(w.link, Frame({0x00, 0x64, 0x01, 0x59, 'E', 'R', 'A', 'S', 'E'}), 19);
+  simtest::Send(w.link, Frame({0x00, 0x64, 0x01, 0x59, 0x06}));
+  restart();
+  EXPECT_EQ(w.plc.State(), sim::PlcState::Bootloader);
+  EXPECT_FALSE(w.plc.ImageComplete());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BootloaderImageAfterRestart,
+                         ::testing::Values(RestartCase{"TK", "replug"},
+                                           RestartCase{"PM7-D-V2", "power cycle"}),
+                         RestartCaseName);
 
 TEST(BootloaderBlocks, DamagedOrOutOfSequenceBlocksAreNotAcknowledged) {
   const std::vector<uint8_t> data = Pattern(256, 9);
