@@ -15,37 +15,9 @@ import sys
 import tempfile
 import time
 
+from plcsim_runs import check, events_of, failures, start_sim
+
 PLCBURN, PLCSIM, MAKE_IMAGE = sys.argv[1:4]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print(f"FAIL: {what}")
-
-
-def start_sim(work, name, *options, model="RU7"):
-    link = os.path.join(work, name)
-    sim = subprocess.Popen([PLCSIM, "--model", model, "--link", link, "--timeout", "120",
-                            "--exit-after-update", *options],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    for _ in range(100):
-        if os.path.exists(link):
-            break
-        time.sleep(0.05)
-    return link, sim
-
-
-def events_of(stdout):
-    """Every line must be one JSON object."""
-    events = []
-    for line in stdout.splitlines():
-        try:
-            events.append(json.loads(line))
-        except json.JSONDecodeError:
-            check(False, f"a line of stdout is not JSON: {line!r}")
-    return events
 
 
 def transcript_story(path):
@@ -73,7 +45,7 @@ def single_port(work):
     transcript: the events tell the transcript's story."""
     image = os.path.join(work, "KQ200_v1.12.10_20220613_01.bin")
     subprocess.run([sys.executable, MAKE_IMAGE, image, "65536", "0x1515"], check=True)
-    link, sim = start_sim(work, "tty", "--expect", image, model="KQ200")
+    link, sim = start_sim(PLCSIM, work, "tty", "--expect", image, model="KQ200")
     transcript = os.path.join(work, "burn.txt")
     burn = subprocess.run([PLCBURN, "--image", image, "--port", link, "--yes", "--json",
                            "--transcript", transcript],
@@ -117,7 +89,7 @@ def single_port(work):
 
 def several_ports(work, image):
     # The second PLC is in RUN mode: it is refused, the others are updated.
-    sims = [start_sim(work, f"tty{i}", *options) for i, options in
+    sims = [start_sim(PLCSIM, work, f"tty{i}", *options) for i, options in
             enumerate((["--expect", image], ["--start", "run"], ["--expect", image]))]
     args = [PLCBURN, "--image", image, "--yes", "--json"]
     for link, _ in sims:
@@ -146,7 +118,7 @@ def prompts_per_port(work):
     Enter, relayed by the parent, and the update goes on only then."""
     image = os.path.join(work, "KQ200_v1.12.10_20220613_01.bin")
     subprocess.run([sys.executable, MAKE_IMAGE, image, "65536", "0x1414"], check=True)
-    sims = [start_sim(work, f"usb{i}", "--expect", image, model="KQ200") for i in range(2)]
+    sims = [start_sim(PLCSIM, work, f"usb{i}", "--expect", image, model="KQ200") for i in range(2)]
     master, slave = pty.openpty()
     burn = subprocess.Popen([PLCBURN, "--image", image, "--json", "--port", sims[0][0],
                              "--port", sims[1][0]], stdin=slave, stdout=subprocess.PIPE,
@@ -181,7 +153,7 @@ def prompts_per_port(work):
 def interrupted_ports(work, image):
     """Ctrl-C reaches every port: each stops at its next exchange with the
     interruption's own status, and so does the parent."""
-    sims = [start_sim(work, f"slow{i}", "--pace-wire") for i in range(2)]
+    sims = [start_sim(PLCSIM, work, f"slow{i}", "--pace-wire") for i in range(2)]
     args = [PLCBURN, "--image", image, "--yes", "--json"]
     for link, _ in sims:
         args += ["--port", link]

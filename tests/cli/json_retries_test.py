@@ -6,15 +6,15 @@ and on several at once (with the summary table's retries column).
   json_retries_test.py PLCBURN PLCSIM MAKE_IMAGE_PY
 """
 
-import json
 import os
 import subprocess
 import sys
 import tempfile
 import time
 
+from plcsim_runs import check, events_of, failures, start_sim
+
 PLCBURN, PLCSIM, MAKE_IMAGE = sys.argv[1:4]
-failures = []
 
 # Each fault plan with what it costs: the failed attempts (what the events
 # count) and the requests sent again (what the transcript shows). An exchange
@@ -35,37 +35,8 @@ CASES = [
 ]
 
 
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print(f"FAIL: {what}")
-    return ok
-
-
-def start_sim(work, name, faults):
-    link = os.path.join(work, name)
-    options = [opt for fault in faults for opt in ("--fault", fault)]
-    sim = subprocess.Popen([PLCSIM, "--model", "RU7", "--link", link, "--timeout", "120",
-                            "--exit-after-update", *options],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    for _ in range(100):
-        if os.path.exists(link):
-            break
-        time.sleep(0.05)
-    return link, sim
-
-
-def events_of(stdout, what):
-    """Every line must be one JSON object."""
-    events = []
-    for line in stdout.splitlines():
-        try:
-            event = json.loads(line)
-            check(isinstance(event, dict), f"{what}: a line is not an object: {line!r}")
-            events.append(event)
-        except json.JSONDecodeError:
-            check(False, f"{what}: a line of stdout is not JSON: {line!r}")
-    return events
+def fault_options(faults):
+    return [opt for fault in faults for opt in ("--fault", fault)]
 
 
 def transcript_resends(path):
@@ -120,7 +91,7 @@ def check_port(what, events, transcript, status, final, told, resent):
 
 def single_ports(work, image):
     for name, faults, status, final, told, resent in CASES:
-        link, sim = start_sim(work, "tty", faults)
+        link, sim = start_sim(PLCSIM, work, "tty", *fault_options(faults))
         transcript = os.path.join(work, "burn.txt")
         burn = subprocess.run([PLCBURN, "--image", image, "--port", link, "--yes", "--json",
                                "--transcript", transcript],
@@ -140,7 +111,7 @@ def several_ports(work, image):
     """Two PLCs at once with different plans: each port's events, transcript
     and summary row tell its own retries."""
     runs = [CASES[0], CASES[2]]
-    sims = [start_sim(work, f"tty{i}", run[1]) for i, run in enumerate(runs)]
+    sims = [start_sim(PLCSIM, work, f"tty{i}", *fault_options(run[1])) for i, run in enumerate(runs)]
     transcript = os.path.join(work, "many.txt")
     args = [PLCBURN, "--image", image, "--yes", "--json", "--transcript", transcript]
     for link, _ in sims:

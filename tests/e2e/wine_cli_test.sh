@@ -44,19 +44,7 @@ done
 prefix_works || { echo "FAIL: no working Wine prefix; see $work/wineboot.log"; exit 1; }
 # COM5 and COM6 as present devices of the Ports class, as a driver registers
 # them on Windows: the SetupAPI scan of --list-ports finds them there.
-cat >"$work/serial-ports.reg" <<'REG'
-REGEDIT4
-
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Enum\ROOT\PORTS\0000]
-"FriendlyName"="Communications Port (COM5)"
-"ClassGUID"="{4D36E978-E325-11CE-BFC1-08002BE10318}"
-"Class"="Ports"
-
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Enum\ROOT\PORTS\0001]
-"FriendlyName"="Communications Port (COM6)"
-"ClassGUID"="{4D36E978-E325-11CE-BFC1-08002BE10318}"
-"Class"="Ports"
-REG
+bash "$(dirname "$0")/com_ports_reg.sh" COM5 COM6 >"$work/serial-ports.reg"
 "$wine" reg delete 'HKLM\SYSTEM\CurrentControlSet\Enum\ROOT\PORTS' /f >/dev/null 2>&1 || true
 "$wine" regedit /s "$("$wine" winepath -w "$work/serial-ports.reg" 2>/dev/null | tr -d '\r')" \
   >/dev/null 2>&1

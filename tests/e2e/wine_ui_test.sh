@@ -78,20 +78,7 @@ fi
 # COM5 and COM6 as present devices of the Ports class, so that the SetupAPI
 # scan of the port list finds them; dosdevices/com5 is plcsim's terminal,
 # nothing answers as COM6. Added after the run with no port at all.
-cat >"$work/serial-ports.reg" <<'EOF'
-REGEDIT4
-
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Enum\ROOT\PORTS\0000]
-"FriendlyName"="Communications Port (COM5)"
-"ClassGUID"="{4D36E978-E325-11CE-BFC1-08002BE10318}"
-"Class"="Ports"
-
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Enum\ROOT\PORTS\0001]
-"FriendlyName"="Communications Port (COM6)"
-"ClassGUID"="{4D36E978-E325-11CE-BFC1-08002BE10318}"
-"Class"="Ports"
-EOF
-# (Not "com5.reg": COM5 with any extension is the device itself on Windows.)
+bash "$(dirname "$0")/com_ports_reg.sh" COM5 COM6 >"$work/serial-ports.reg"
 serial_ports_reg=$("$wine" winepath -w "$work/serial-ports.reg" 2>/dev/null | tr -d '\r')
 "$wine" reg delete 'HKLM\SYSTEM\CurrentControlSet\Enum\ROOT\PORTS' /f >/dev/null 2>&1
 rm -f "$WINEPREFIX/dosdevices/com5" "$WINEPREFIX/dosdevices/com6"
