@@ -196,6 +196,9 @@ int RunSeveralPorts(const SeveralPorts& plan) {
   display.Update(true);
   // The table is the run's result, for a script as a single run's final
   // message is; under --json standard output carries the events alone.
-  WriteAll(plan.jsonOut ? STDERR_FILENO : STDOUT_FILENO, "\n" + SummaryTable(runs));
+  // (Appended, not "\n" + table: g++ 12 at -O2 sees a false overlap in the latter.)
+  std::string table(1, '\n');
+  table += SummaryTable(runs);
+  WriteAll(plan.jsonOut ? STDERR_FILENO : STDOUT_FILENO, table);
   return WorstStatus(runs);
 }

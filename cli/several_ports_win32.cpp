@@ -262,6 +262,7 @@ int RunSeveralPorts(const SeveralPorts& plan) {
   display.Update(true);
   // The table is the run's result, for a script as a single run's final
   // message is; under --json standard output carries the events alone.
+  // (Appended, not "\n" + table: g++ 12 at -O2 sees a false overlap in the latter.)
   std::string table(1, '\n');
   table += SummaryTable(runs);
   WriteText(plan.jsonOut ? stderr : stdout, table);

@@ -190,9 +190,14 @@ int UsbHost::Run(const std::vector<std::string>& command, const volatile int& st
     for (size_t n = 0; n < plcs_.size(); ++n) {
       auto slot = std::make_unique<PlcSlot>(*plcs_[n]);
       // The first keeps the serial a single PLC has.
-      const std::string model = plcs_[n]->Config().model;
-      slot->info = {PlcBusPath(options_, n), 1, 0,
-                    "SIM" + model + (n == 0 ? "" : "-" + std::to_string(n + 1))};
+      // (Appended piece by piece: g++ 12 at -O2 sees a false overlap in "-" + text.)
+      std::string serial = "SIM";
+      serial += plcs_[n]->Config().model;
+      if (n > 0) {
+        serial += '-';
+        serial += std::to_string(n + 1);
+      }
+      slot->info = {PlcBusPath(options_, n), 1, 0, serial};
       plug(*slot);
       slots.push_back(std::move(slot));
     }
