@@ -20,20 +20,19 @@
 #include "cli/local_ports.h"
 #include "cli/options.h"
 #include "cli/process_env.h"
+#include "cli/program_name.h"
 #include "cli/progress_display.h"
 #include "cli/several_ports.h"
 #include "cli/stop_request.h"
 #include "cli/terminal_operator.h"
 #include "cli/transcript.h"
+#include "link/usb_match.h"
 #include "update/native_image.h"
 #include "update/preset.h"
 #include "update/worker.h"
 
 #ifndef PLCBURN_VERSION
 #define PLCBURN_VERSION "unknown"
-#endif
-#ifndef PLCBURN_PROGRAM
-#define PLCBURN_PROGRAM "plcburn"
 #endif
 
 namespace {
@@ -67,7 +66,7 @@ int main(int argc, char** argv) {
   IgnoreBrokenPipes();
   const CliOptions options = ParseOptions(argc, argv);
   if (!options.error.empty()) {
-    return Refuse(options.error + "\nTry '" + PLCBURN_PROGRAM + " --help'.");
+    return Refuse(options.error + "\nTry '" + kProgramName + " --help'.");
   }
 
   const Verbosity verbosity = options.quiet     ? Verbosity::Quiet
@@ -79,7 +78,7 @@ int main(int argc, char** argv) {
   Console console(stderr, personIsTerminal, options.json ? stderr : stdout,
                   options.json ? personIsTerminal : StreamIsTerminal(stdout), verbosity);
   if (options.help) {
-    std::fputs(UsageText(PLCBURN_PROGRAM).c_str(), stdout);
+    std::fputs(UsageText(kProgramName).c_str(), stdout);
     return 0;
   }
   if (options.listPorts) {
@@ -100,10 +99,11 @@ int main(int argc, char** argv) {
   const ImageIdentity identity =
       imageFile ? imageFile->Identity(model) : IdentifyImage(image, model);
   if (options.version) {
-    console.Result(std::string(PLCBURN_PROGRAM) + " " + PLCBURN_VERSION);
+    console.Result(std::string(kProgramName) + " " + PLCBURN_VERSION);
     console.Result("Model: " + identity.model);
     console.Result("Image: " + Describe(identity));
-    console.Result(usb ? "Link:  USB (vendor 0b7e, product 0001), replug prompt"
+    console.Result(usb ? std::string("Link:  USB (vendor ") + kPlcUsbVendor + ", product " +
+                             kPlcUsbProduct + "), replug prompt"
                        : "Link:  COM port");
     return 0;
   }

@@ -1,6 +1,7 @@
 #include "cli/open_failure_text.h"
 
 #include "cli/process_env.h"
+#include "cli/program_name.h"
 #include "link/usb_match.h"
 
 std::string OpenFailureMessage(const OpenFailure& failure) {
@@ -11,7 +12,7 @@ std::vector<std::string> OpenFailureReason(const OpenFailure& failure) {
   std::vector<std::string> lines;
   if (failure.usb && failure.path.empty()) {
     lines.push_back(std::string("No PLC with USB vendor ") + kPlcUsbVendor + ", product " +
-                    kPlcUsbProduct + " is attached (see plcburn --list-ports).");
+                    kPlcUsbProduct + " is attached (see " + kProgramName + " --list-ports).");
     return lines;
   }
   std::string reason = OsErrorText(failure.error);
