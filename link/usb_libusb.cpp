@@ -5,12 +5,17 @@
 
 #include "link/usb_libusb.h"
 
+#include <fcntl.h>
 #include <libusb.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -79,10 +84,11 @@ UsbOpenFailure FailureOf(int libusbError) {
 
 class LibusbLink final : public Link {
  public:
-  LibusbLink(libusb_context* context, libusb_device_handle* handle, Endpoints endpoints,
+  LibusbLink(libusb_context* context, libusb_device_handle* handle, int fd, Endpoints endpoints,
              bool reattach)
       : context_(context),
         handle_(handle),
+        fd_(fd),
         endpoints_(endpoints),
         reattach_(reattach),
         inBuffer_(static_cast<size_t>(endpoints.inPacketSize)) {}
@@ -110,6 +116,7 @@ class LibusbLink final : public Link {
 
   libusb_context* context_;
   libusb_device_handle* handle_;
+  int fd_;  // the device node; libusb does not close a wrapped one
   Endpoints endpoints_;
   bool reattach_;
   libusb_transfer* in_ = nullptr;
@@ -171,6 +178,7 @@ LibusbLink::~LibusbLink() {
   if (reattach_) libusb_attach_kernel_driver(handle_, endpoints_.interfaceNumber);
   libusb_close(handle_);
   libusb_exit(context_);
+  ::close(fd_);
 }
 
 void LibusbLink::Unhalt() {
@@ -231,32 +239,41 @@ uint32_t LibusbLink::Write(const uint8_t* data, uint32_t count) {
   return written > 0 ? static_cast<uint32_t>(written) : 0;
 }
 
-// Finds the device, opens it and claims the interface. Takes the context: the
-// link owns it, or it is let go here when there is no link.
-Link* OpenOn(libusb_context* context, int bus, int address, UsbOpenFailure& why) {
-  libusb_device** list = nullptr;
-  const ssize_t n = libusb_get_device_list(context, &list);
-  libusb_device* device = nullptr;
-  for (ssize_t i = 0; i < n; ++i) {
-    if (libusb_get_bus_number(list[i]) == bus && libusb_get_device_address(list[i]) == address) {
-      device = libusb_ref_device(list[i]);
-      break;
-    }
+UsbOpenFailure FailureOfOpen(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return UsbOpenFailure::Permission;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return UsbOpenFailure::NoDevice;
+    default:
+      return UsbOpenFailure::Other;
   }
-  if (list != nullptr) libusb_free_device_list(list, 1);
-  if (device == nullptr) {
-    libusb_exit(context);
-    why = UsbOpenFailure::NoDevice;
-    return nullptr;
-  }
-  const Endpoints endpoints = FindBulkPair(device);
+}
+
+// No bus scan and no hotplug monitor in libusb: the device was found in sysfs
+// already, and a context lives only as long as one link. The monitor's
+// netlink socket per open bought nothing, and under umockdev two processes
+// starting at once could collide on it.
+void SkipDiscoveryInEveryContext() {
+  static std::once_flag once;
+  std::call_once(once, [] { libusb_set_option(nullptr, LIBUSB_OPTION_NO_DEVICE_DISCOVERY); });
+}
+
+// Claims the interface of the device open on `fd`. Takes the context and the
+// fd: the link owns them, or they are let go here when there is no link.
+Link* OpenOn(libusb_context* context, int fd, UsbOpenFailure& why) {
   libusb_device_handle* handle = nullptr;
-  const int opened =
-      endpoints.interfaceNumber < 0 ? LIBUSB_ERROR_NOT_FOUND : libusb_open(device, &handle);
-  libusb_unref_device(device);
-  if (opened != 0) {
+  const int wrapped = libusb_wrap_sys_device(context, fd, &handle);
+  const Endpoints endpoints =
+      wrapped == 0 ? FindBulkPair(libusb_get_device(handle)) : Endpoints{};
+  if (wrapped != 0 || endpoints.interfaceNumber < 0) {
+    if (handle != nullptr) libusb_close(handle);
     libusb_exit(context);
-    why = FailureOf(opened);
+    ::close(fd);
+    why = wrapped != 0 ? FailureOf(wrapped) : UsbOpenFailure::NoDevice;
     return nullptr;
   }
   // A driver bound to the interface (a vendor module, usbhid) gives way for
@@ -268,12 +285,13 @@ Link* OpenOn(libusb_context* context, int bus, int address, UsbOpenFailure& why)
     if (detach) libusb_attach_kernel_driver(handle, endpoints.interfaceNumber);
     libusb_close(handle);
     libusb_exit(context);
+    ::close(fd);
     why = FailureOf(claimed);
     return nullptr;
   }
-  auto* link = new LibusbLink(context, handle, endpoints, detach);
+  auto* link = new LibusbLink(context, handle, fd, endpoints, detach);
   if (link->Start()) return link;
-  delete link;  // releases the interface and exits the context
+  delete link;  // releases the interface, exits the context and closes the fd
   why = UsbOpenFailure::NoDevice;
   return nullptr;
 }
@@ -282,14 +300,23 @@ Link* OpenOn(libusb_context* context, int bus, int address, UsbOpenFailure& why)
 
 Link* OpenLibusbLink(int bus, int address, UsbOpenFailure* why) {
   UsbOpenFailure failure = UsbOpenFailure::None;
-  // A context per link: every open enumerates the bus afresh, so the device
-  // is found again at its new address after a replug.
-  libusb_context* context = nullptr;
   Link* link = nullptr;
-  if (libusb_init(&context) != 0) {
-    failure = UsbOpenFailure::Other;
+  char node[32];
+  std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", bus, address);
+  // A context per link, opened on the node of this bus and address: after a
+  // replug the caller finds the device again at its new address.
+  const int fd = ::open(node, O_RDWR | O_CLOEXEC);
+  libusb_context* context = nullptr;
+  if (fd < 0) {
+    failure = FailureOfOpen(errno);
   } else {
-    link = OpenOn(context, bus, address, failure);
+    SkipDiscoveryInEveryContext();
+    if (libusb_init(&context) != 0) {
+      ::close(fd);
+      failure = UsbOpenFailure::Other;
+    } else {
+      link = OpenOn(context, fd, failure);
+    }
   }
   if (why != nullptr) *why = failure;
   return link;

@@ -198,6 +198,17 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
       umockdev_ioctl_data_unref(caps);
       return TRUE;
     }
+    case USBDEVFS_CONNECTINFO: {  // how a program that opened the node learns the address
+      UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+      UMockdevIoctlData* c =
+          umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_connectinfo), nullptr);
+      auto* info = reinterpret_cast<usbdevfs_connectinfo*>(c->data);
+      info->devnum = static_cast<unsigned int>(d.info.address);
+      info->slow = 0;
+      Complete(client, 0, 0);
+      umockdev_ioctl_data_unref(c);
+      return TRUE;
+    }
     case USBDEVFS_GETDRIVER: {
       if (!d.driverBound) {
         Complete(client, -1, ENODATA);
@@ -262,6 +273,23 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
   }
 }
 
+// A read of the node gives the device's descriptors, as usbfs does. Each read
+// starts at the first byte: a program reads them once, in one go.
+gboolean OnRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
+  Device& d = *static_cast<Device*>(data);
+  std::lock_guard<std::mutex> lock(*d.busMutex.load(std::memory_order_acquire));
+  if (d.gone) {
+    Complete(client, -1, ENODEV);
+    return TRUE;
+  }
+  UMockdevIoctlData* buffer = umockdev_ioctl_client_get_arg(client);
+  const std::vector<uint8_t> descriptors = MockDescriptors(d.info.vendor, d.info.product);
+  const size_t n = std::min(descriptors.size(), static_cast<size_t>(buffer->data_len));
+  std::memcpy(buffer->data, descriptors.data(), n);
+  Complete(client, static_cast<long>(n), 0);
+  return TRUE;
+}
+
 }  // namespace
 
 std::vector<uint8_t> MockDescriptors(uint16_t vendor, uint16_t product) {
@@ -309,6 +337,7 @@ int MockUsbBus::Plug(const MockUsbDeviceInfo& info, UsbPeer* peer) {
   d->sysPath = "/sys/devices/pci0000:00/usb" + std::to_string(info.bus) + "/" + info.name;
   d->handler = umockdev_ioctl_base_new();
   g_signal_connect(d->handler, "handle-ioctl", G_CALLBACK(OnIoctl), d.get());
+  g_signal_connect(d->handler, "handle-read", G_CALLBACK(OnRead), d.get());
   d->busMutex.store(&mutex_, std::memory_order_release);
   // The handler first: libusb may open the node as soon as the device shows.
   GError* error = nullptr;

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -269,6 +271,18 @@ TEST_F(LibusbLinkTest, ClosingReleasesTheInterfaceAndTheDeviceOpensAgain) {
   link_.reset(OpenLibusbLink(1, 5, nullptr));
   ASSERT_NE(link_, nullptr);
   EXPECT_EQ(bus_.Claims(device_), 2u);
+}
+
+// libusb's hotplug monitor listens on a socket that umockdev names by its fd
+// number, so the two plcburn processes of an --all run, opening at the same
+// moment, could take the same name, and one failed to open its PLC. The link
+// finds its device in sysfs and needs no monitor: it must start none.
+TEST_F(LibusbLinkTest, AnOpenLinkListensForNoHotplugEvents) {
+  const char* root = std::getenv("UMOCKDEV_DIR");
+  ASSERT_NE(root, nullptr);
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    EXPECT_NE(entry.path().filename().string().rfind("event", 0), 0u) << entry.path();
+  }
 }
 
 TEST(LibusbLinkOpen, AKernelDriverOnTheInterfaceGivesWayAndGetsItBackOnClose) {
