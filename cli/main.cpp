@@ -38,13 +38,13 @@
 namespace {
 
 int Refuse(const std::string& why) {
-  std::fprintf(stderr, "plcburn: %s\n", why.c_str());
+  std::fprintf(stderr, "%s: %s\n", kProgramName, why.c_str());
   return static_cast<int>(ExitStatus::Usage);
 }
 
 int RunPorts(const CliOptions& options, const std::vector<std::string>& ports) {
   if (ports.empty()) {
-    std::fprintf(stderr, "plcburn: --all: --list-ports finds no PLC for this model\n");
+    std::fprintf(stderr, "%s: --all: --list-ports finds no PLC for this model\n", kProgramName);
     return static_cast<int>(ExitStatus::Usage);
   }
   SeveralPorts plan;
@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
   StopRequest stop;
   stop.Install(
       [&] {
-        console.Tell("plcburn: stopping at the next exchange (Ctrl-C again ends at once)");
+        console.Tell(std::string(kProgramName) +
+                     ": stopping at the next exchange (Ctrl-C again ends at once)");
         if (transcript) transcript->Event("STOP", "requested by a signal");
       },
       [&] {

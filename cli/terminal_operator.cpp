@@ -5,6 +5,7 @@
 
 #include "cli/enter_key.h"
 #include "cli/open_failure_text.h"
+#include "cli/program_name.h"
 #include "update/messages.h"
 
 bool TerminalOperator::IsPrompt(const char* text) {
@@ -60,7 +61,8 @@ void TerminalOperator::AnswerPrompt() {
     return;
   }
   if (!setup_.stdinIsTerminal) {
-    console_.Say("plcburn: no terminal on standard input; the prompt is taken as answered");
+    console_.Say(std::string(kProgramName) +
+                 ": no terminal on standard input; the prompt is taken as answered");
     Record("PROMPT", "taken as answered: no terminal on standard input");
     return;
   }

@@ -135,6 +135,7 @@ for row in "${refusals[@]}"; do
   run "refuse-$name" "$wine" "$exe" --image "$path" --port COM9 --yes
   check "--image $name: exit status 2 (got $rc)" [ "$rc" = 2 ]
   check "--image $name: says why" grep -q "$says" "$work/refuse-$name.err"
+  check "--image $name: the refusal names plcburn-cli" grep -q '^plcburn-cli: ' "$work/refuse-$name.err"
   check "--image $name: no port opened" bash -c "! grep -q 'CANNOT open' '$work/refuse-$name.out'"
 done
 
