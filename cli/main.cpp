@@ -167,9 +167,7 @@ int main(int argc, char** argv) {
   TerminalOperator terminal(console, display, links, stop, transcript.get(),
                             {options.yes, StdinAnswersPrompts(), 0});
 
-  const char* answer = options.yes                   ? "yes-option"
-                       : StdinAnswersPrompts() ? "enter"
-                                                     : "no-terminal";
+  const char* answer = options.yes ? "yes-option" : StdinAnswersPrompts() ? "enter" : "no-terminal";
   std::unique_ptr<EventingOperator> eventing;
   if (events) eventing = std::make_unique<EventingOperator>(terminal, *events, answer);
 

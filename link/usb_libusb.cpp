@@ -267,8 +267,7 @@ void SkipDiscoveryInEveryContext() {
 Link* OpenOn(libusb_context* context, int fd, UsbOpenFailure& why) {
   libusb_device_handle* handle = nullptr;
   const int wrapped = libusb_wrap_sys_device(context, fd, &handle);
-  const Endpoints endpoints =
-      wrapped == 0 ? FindBulkPair(libusb_get_device(handle)) : Endpoints{};
+  const Endpoints endpoints = wrapped == 0 ? FindBulkPair(libusb_get_device(handle)) : Endpoints{};
   if (wrapped != 0 || endpoints.interfaceNumber < 0) {
     if (handle != nullptr) libusb_close(handle);
     libusb_exit(context);

@@ -31,6 +31,10 @@ long MillisSince(Clock::time_point start) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
+// "At once": well below the 3 s a waiting read would take, and above what a
+// sanitizer on a loaded machine adds (a 150 ms bound was once missed by 5 ms).
+constexpr long kAtOnceMs = 1000;
+
 // A device that sends packets at set times after the test starts them, and
 // keeps what the host wrote. One packet per IN transfer, as on the bus.
 class ScriptedPeer final : public sim::UsbPeer {
@@ -128,7 +132,13 @@ struct ReadCase {
 };
 
 const ReadCase kReadCases[] = {
-    {"bytes already waiting come back at once, however few", {{0, "abc"}}, 3000, 19, "abc", 0, 150},
+    {"bytes already waiting come back at once, however few",
+     {{0, "abc"}},
+     3000,
+     19,
+     "abc",
+     0,
+     kAtOnceMs},
     {"an empty queue waits the constant for the whole count", {}, 200, 8, "", 190, 600},
     {"pieces are collected until the count is complete",
      {{50, "12"}, {100, "345"}},
@@ -144,21 +154,21 @@ const ReadCase kReadCases[] = {
      4,
      "0123",
      0,
-     150},
+     kAtOnceMs},
     {"a reply of exactly one whole packet does not wait for another",
      {{0, std::string(sim::kMockPacketSize, 'p')}},
      3000,
      100,
      std::string(sim::kMockPacketSize, 'p'),
      0,
-     150},
+     kAtOnceMs},
     {"a reply of several packets comes whole",
      {{0, std::string(150, 'q')}},
      3000,
      150,
      std::string(150, 'q'),
      0,
-     150},
+     kAtOnceMs},
 };
 
 TEST_F(LibusbLinkTest, ReadSemanticsOfTheLinkSeam) {
@@ -196,7 +206,7 @@ TEST_F(LibusbLinkTest, ALateReplyStaysQueuedForTheNextRead) {
   link_->SetTimeouts(CommandTimeouts(3000));
   const auto start = Clock::now();
   EXPECT_EQ(ReadText(4), "late");
-  EXPECT_LT(MillisSince(start), 150);
+  EXPECT_LT(MillisSince(start), kAtOnceMs);
 }
 
 TEST_F(LibusbLinkTest, PurgeDiscardsWhatWasReceivedAndKeepsWhatComesLater) {
