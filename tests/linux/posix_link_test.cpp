@@ -45,7 +45,9 @@ TEST_F(PosixLinkTest, ReadReturnsAtOnceWithTheBytesAlreadyWaiting) {
   uint8_t buffer[19] = {};
   const auto start = Clock::now();
   EXPECT_EQ(link_->Read(buffer, sizeof buffer), 3u);
-  EXPECT_LT(MillisSince(start), 100);
+  // Well below the 3 s a read that wrongly waited would take, and above what
+  // a sanitizer on a loaded machine adds.
+  EXPECT_LT(MillisSince(start), 1000);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "abc");
 }
 
@@ -56,7 +58,7 @@ TEST_F(PosixLinkTest, EmptyReadWaitsTheConstantForTheWholeCount) {
   EXPECT_EQ(link_->Read(buffer, sizeof buffer), 0u);
   const long waited = MillisSince(start);
   EXPECT_GE(waited, 195);
-  EXPECT_LT(waited, 400);
+  EXPECT_LT(waited, 1000) << "once for the whole count, not once per byte (1.6 s)";
 }
 
 TEST_F(PosixLinkTest, ReadFromAnEmptyQueueCollectsPiecesUntilTheCountIsComplete) {
