@@ -5,19 +5,32 @@
 // errCounter and totalErrCounter. There is no pause between attempts but the
 // read's own waiting.
 //
-// A PLC may answer an attempt after its read has ended, and the bootloader's
-// one-byte ACK does not say which request it answers. So the link keeps count
-// of the reply bytes its written requests may still draw; a retry discards what
-// is queued before it writes, and once an exchange has its answer, the replies
-// still owed are collected (up to one read constant after the last of them
-// came) before anything else is written. A first-attempt answer owes nothing:
-// a clean run makes no extra call and waits no extra time.
+// Whom a reply answers. A PLC may answer an attempt after its read has ended,
+// and the bootloader's one-byte ACK does not say which request it answers, so
+// the link's ledger keeps every write whose reply has not come:
+// - a retry discards what is queued before it writes;
+// - an answer taken after retries is the last copy's when it came as promptly
+//   as this command's first-attempt answers have come on this link; the
+//   earlier copies were then lost. Otherwise it may be the first copy's, and
+//   the copies' replies are collected until the last copy was written plus the
+//   delay the answer showed since the first one, plus the read constant: at
+//   once when they have all come, and never by a wait past a delay of twice
+//   the read constant.
+// - a debt not collected stays open until it can no longer be paid (twice the
+//   read constant after its write): until then every exchange discards what is
+//   queued before it writes, and the run's end checks that nothing more came
+//   (ReplyDebtSettled).
+// A first-attempt answer owes nothing: a clean run makes no extra call and
+// waits no extra time.
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "catalogue/shared_state.h"
 #include "link/link.h"
+#include "link/run_listener.h"
 
 // What the command makes of one reply.
 enum class Verdict {
@@ -30,77 +43,36 @@ enum class Verdict {
   Stop,        // end the exchange at once, uncounted (e.g. the PLC's flash write error)
 };
 
-enum class ExchangeResult { Accepted, Failed, Stopped };
+enum class ExchangeResult { Accepted, Failed, Stopped, Interrupted };
 
 struct ExchangeOptions {
+  Command command = Command::Handshake;
   uint8_t maxFailures = 6;            // of either kind; 1 gives a single attempt
   bool clearReplyBeforeRead = false;  // stage-1 commands clear their buffer before every read
 };
 
-// Reads and drops the replies that earlier attempts on `link` may still draw.
-// Each read waits up to the read constant in force; it ends when all have come
-// or a read finds nothing.
-inline void CollectOwedReplies(Link* link) {
-  uint8_t sink[32];
-  while (link != nullptr && link->owedReplyBytes > 0) {
-    const uint32_t want = link->owedReplyBytes < sizeof sink ? link->owedReplyBytes : sizeof sink;
-    const uint32_t got = LinkRead(link, sink, want);
-    if (got == 0) break;
-    link->owedReplyBytes -= got < link->owedReplyBytes ? got : link->owedReplyBytes;
-  }
-  if (link != nullptr) link->owedReplyBytes = 0;
-}
+// A reference to the caller's judge, without copying or allocating it.
+class JudgeRef {
+ public:
+  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, JudgeRef>>>
+  JudgeRef(F&& judge)  // NOLINT: converts from any callable
+      : object_(static_cast<void*>(&judge)), call_([](void* o, uint32_t countRead) {
+          return (*static_cast<std::remove_reference_t<F>*>(o))(countRead);
+        }) {}
+  Verdict operator()(uint32_t countRead) const { return call_(object_, countRead); }
+
+ private:
+  void* object_;
+  Verdict (*call_)(void*, uint32_t);
+};
 
 // `judge(countRead)` sees the reply in `reply` and returns the verdict. The read
 // never asks for more than `replyLength`, the size of the caller's buffer.
-template <typename Judge>
 ExchangeResult Exchange(Link* link, const uint8_t* request, uint32_t requestLength,
-                        uint8_t* reply, uint32_t replyLength, Judge&& judge,
-                        ExchangeOptions options = {}) {
-  // Left owing by a failed exchange whose caller went on (a register read).
-  if (link != nullptr && link->owedReplyBytes > 0) {
-    CollectOwedReplies(link);
-    LinkPurge(link);
-  }
-  uint8_t writeFailures = 0;
-  uint8_t replyFailures = 0;
-  bool retry = false;
-  while (writeFailures < options.maxFailures && replyFailures < options.maxFailures) {
-    if (retry) LinkPurge(link);
-    retry = true;
-    // The invalid (null) link takes nothing, whatever the request's length.
-    if (LinkWrite(link, request, requestLength) != requestLength || link == nullptr) {
-      ++writeFailures;
-      errCounter = writeFailures;
-      ++totalErrCounter;
-      continue;
-    }
-    link->owedReplyBytes += replyLength;
-    errCounter = replyFailures;
-    if (options.clearReplyBeforeRead) std::memset(reply, 0, replyLength);
-    const uint32_t countRead = LinkRead(link, reply, replyLength);
-    link->owedReplyBytes -= countRead < link->owedReplyBytes ? countRead : link->owedReplyBytes;
-    switch (judge(countRead)) {
-      case Verdict::AcceptUnanswered:
-        link->owedReplyBytes -= replyLength - countRead;
-        [[fallthrough]];
-      case Verdict::Accept:
-        // The copies sent before this one may still be answered.
-        if (link->owedReplyBytes > 0) CollectOwedReplies(link);
-        return ExchangeResult::Accepted;
-      case Verdict::Stop:
-        return ExchangeResult::Stopped;
-      case Verdict::ShortWrite:
-        ++writeFailures;
-        errCounter = writeFailures;
-        ++totalErrCounter;
-        break;
-      case Verdict::BadReply:
-        ++replyFailures;
-        errCounter = replyFailures;
-        ++totalErrCounter;
-        break;
-    }
-  }
-  return ExchangeResult::Failed;
-}
+                        uint8_t* reply, uint32_t replyLength, JudgeRef judge,
+                        ExchangeOptions options = {});
+
+// At the end of a run that is about to be told a success: any reply still owed
+// is waited for, up to one read constant; true when nothing came, false when a
+// byte arrived (the replies were shifted and the answers taken may be stale).
+bool ReplyDebtSettled(Link* link);

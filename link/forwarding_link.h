@@ -17,6 +17,7 @@ class ForwardingLink : public Link {
   void SetTimeouts(const LinkTimeouts& timeouts) override { inner_->SetTimeouts(timeouts); }
   void ApplyLineSettings(LineSettings settings) override { inner_->ApplyLineSettings(settings); }
   void Purge() override { inner_->Purge(); }
+  uint64_t NowMicros() const override { return inner_->NowMicros(); }
 
  private:
   Link* inner_;

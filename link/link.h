@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "link/reply_ledger.h"
+
 inline constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
 
 // The five fields of the Windows COMMTIMEOUTS record, in its order.
@@ -41,10 +43,13 @@ class Link {
   // Discards the bytes already received and not yet read (tcflush TCIFLUSH,
   // PurgeComm PURGE_RXCLEAR); bytes still on their way are not touched.
   virtual void Purge() = 0;
+  // Microseconds on a clock that never goes back (the virtual clock in tests):
+  // how the exchange tells how late a reply came.
+  virtual uint64_t NowMicros() const = 0;
 
-  // Reply bytes that requests written on this link may still draw: kept by the
+  // The replies that requests written on this link may still draw: kept by the
   // exchange discipline so that a late reply never answers a later request.
-  uint32_t owedReplyBytes = 0;
+  ReplyLedger replies;
 };
 
 // How the worker opens and closes links. A null Link* is the invalid handle.
@@ -66,7 +71,9 @@ inline uint32_t LinkRead(Link* link, uint8_t* buffer, uint32_t count) {
   return link != nullptr ? link->Read(buffer, count) : 0;
 }
 inline void LinkSetTimeouts(Link* link, const LinkTimeouts& timeouts) {
-  if (link != nullptr) link->SetTimeouts(timeouts);
+  if (link == nullptr) return;
+  link->SetTimeouts(timeouts);
+  link->replies.readConstantMs = timeouts.readConstant;
 }
 inline void LinkApplyLineSettings(Link* link, LineSettings settings) {
   if (link != nullptr) link->ApplyLineSettings(settings);

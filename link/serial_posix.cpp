@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "link/steady_micros.h"
 #include "link/os_links.h"
 #include "link/serial_posix.h"
 
@@ -70,6 +71,7 @@ class PosixSerialLink final : public Link {
   void SetTimeouts(const LinkTimeouts& timeouts) override { timeouts_ = timeouts; }
   void ApplyLineSettings(LineSettings settings) override;
   void Purge() override { ::tcflush(fd_, TCIFLUSH); }
+  uint64_t NowMicros() const override { return SteadyMicros(); }
 
  private:
   // Reads what is waiting now, up to `count`, without blocking.

@@ -3,6 +3,7 @@
 // packet is always pending, and Read serves the queue. A packet that brings
 // more than a read asks for leaves the rest queued.
 
+#include "link/steady_micros.h"
 #include "link/usb_libusb.h"
 
 #include <fcntl.h>
@@ -105,6 +106,7 @@ class LibusbLink final : public Link {
   // The device carries the bytes as they are; it has no line to set.
   void ApplyLineSettings(LineSettings) override {}
   void Purge() override;
+  uint64_t NowMicros() const override { return SteadyMicros(); }
 
  private:
   static void LIBUSB_CALL OnIn(libusb_transfer* transfer);

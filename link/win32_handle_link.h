@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "link/steady_micros.h"
 #include "link/link.h"
 
 class Win32HandleLink final : public Link {
@@ -19,6 +20,7 @@ class Win32HandleLink final : public Link {
   void SetTimeouts(const LinkTimeouts& timeouts) override;
   void ApplyLineSettings(LineSettings settings) override;
   void Purge() override;
+  uint64_t NowMicros() const override { return SteadyMicros(); }
 
   HANDLE Handle() const { return handle_; }
 

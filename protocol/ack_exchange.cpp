@@ -15,10 +15,10 @@ ExchangeResult ExchangeForAck(Link* link, const uint8_t* request, uint32_t lengt
         if (options.flashErrorStops && reply[0] == plc::kFlashWriteError) return Verdict::Stop;
         return Verdict::BadReply;
       },
-      ExchangeOptions{.maxFailures = options.maxFailures});
+      ExchangeOptions{.command = options.command, .maxFailures = options.maxFailures});
 }
 
-bool SendEot(Link* link) {
+ExchangeResult SendEot(Link* link, Command command) {
   const uint8_t eot[] = {plc::kEot};
-  return ExchangeForAck(link, eot, sizeof eot) == ExchangeResult::Accepted;
+  return ExchangeForAck(link, eot, sizeof eot, AckOptions{.command = command});
 }

@@ -11,6 +11,7 @@ class Link;
 inline constexpr uint8_t kBootloaderFailed = 16;  // every second-stage command's failure code
 
 struct AckOptions {
+  Command command = Command::Block;
   uint8_t maxFailures = 6;
   // A block the PLC cannot program: no further attempt (0x16 to anything else
   // is an ordinary bad reply).
@@ -21,5 +22,5 @@ ExchangeResult ExchangeForAck(Link* link, const uint8_t* request, uint32_t lengt
                               AckOptions options = {});
 
 // The EOT that ends the erase sequence and the transfer: the full six-and-six
-// discipline for every model. True when it was acknowledged.
-bool SendEot(Link* link);
+// discipline for every model.
+ExchangeResult SendEot(Link* link, Command command);

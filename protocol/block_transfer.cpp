@@ -54,8 +54,7 @@ uint8_t SendFW(Link* link) {
   const auto blockCount = static_cast<int32_t>(payload / unit + (payload % unit != 0 ? 1 : 0));
   const auto remainder = static_cast<int32_t>(payload % unit);
 
-  flashStatus = 2;
-  progress = 0;
+  EnterPhase(2);
   uint8_t sequence = 1;
   int32_t acknowledged = 0;
 
@@ -84,17 +83,21 @@ uint8_t SendFW(Link* link) {
       case ExchangeResult::Stopped:
         return plc::kFlashWriteError;
       case ExchangeResult::Failed:
+      case ExchangeResult::Interrupted:
         return kBootloaderFailed;
     }
     ++sequence;
     ++acknowledged;
-    progress = static_cast<int32_t>(static_cast<int64_t>(acknowledged) * 100 / (blockCount + 1));
+    SetProgress(static_cast<int32_t>(static_cast<int64_t>(acknowledged) * 100 / (blockCount + 1)));
   }
 
   errCounter = 0;
   // Only ACK ends the transfer; a 0x16 to EOT is an ordinary bad reply.
-  if (!SendEot(link)) return kBootloaderFailed;
-  progress = 100;
+  if (SendEot(link, Command::FinalEot) != ExchangeResult::Accepted) return kBootloaderFailed;
+  // An acknowledgement taken while a reply was still owed may have been that
+  // reply: a byte that comes now means every answer since was one late.
+  if (!ReplyDebtSettled(link)) return kBootloaderFailed;
+  SetProgress(100);
   errCounter = 0;
   return 0;
 }

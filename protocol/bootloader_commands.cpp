@@ -50,7 +50,8 @@ uint8_t CheckID_B(Link* link) {
         if (id != (expected & 0x7FFF)) return Verdict::BadReply;
         errCounter = 0;
         return Verdict::Accept;
-      });
+      },
+      ExchangeOptions{.command = Command::BootId});
   return result == ExchangeResult::Accepted ? 0 : kBootloaderFailed;
 }
 
@@ -62,7 +63,8 @@ uint8_t read_fu_version_B() {
       Exchange(link, kVersion, LengthOf(kVersion), reply, kIdReplyLength, [&](uint32_t countRead) {
         return countRead == kIdReplyLength && reply[0] == plc::kAck ? Verdict::Accept
                                                                     : Verdict::BadReply;
-      });
+      },
+      ExchangeOptions{.command = Command::BootVersion});
   if (result != ExchangeResult::Accepted) return kBootloaderFailed;
   // Low nibble of A is the major number, high nibble of B the minor one.
   KQ_fu_version = static_cast<uint8_t>(reply[1] * 16 + reply[2] / 16);
@@ -98,27 +100,26 @@ uint8_t SendErase_B(Link* link) {
 
   LinkSetTimeouts(link, CommandTimeouts(plc::kReadConstantMs));
   const uint16_t count = EraseCount(length);
-  flashStatus = 1;
-  progress = 0;
+  EnterPhase(1);
   for (uint16_t k = 0; k < count; ++k) {
     // A sector model gets one attempt per ERASE; the EOT below gets the full six.
     const uint8_t maxFailures = sector ? 1 : 6;
-    if (ExchangeForAck(link, kErase, LengthOf(kErase), AckOptions{.maxFailures = maxFailures}) !=
+    if (ExchangeForAck(link, kErase, LengthOf(kErase), AckOptions{.command = Command::BootErase, .maxFailures = maxFailures}) !=
         ExchangeResult::Accepted) {
       return kBootloaderFailed;
     }
     errCounter = 0;
-    progress = static_cast<int32_t>(static_cast<uint32_t>(k) * 100u / count);
+    SetProgress(static_cast<int32_t>(static_cast<uint32_t>(k) * 100u / count));
   }
-  if (!SendEot(link)) return kBootloaderFailed;
+  if (SendEot(link, Command::EraseEot) != ExchangeResult::Accepted) return kBootloaderFailed;
   errCounter = 0;
-  progress = 100;
+  SetProgress(100);
   return 0;
 }
 
 uint8_t SendUpdate(Link* link) {
   LinkSetTimeouts(link, CommandTimeouts(plc::kReadConstantMs));
-  if (ExchangeForAck(link, kUpdate, LengthOf(kUpdate)) != ExchangeResult::Accepted) {
+  if (ExchangeForAck(link, kUpdate, LengthOf(kUpdate), AckOptions{.command = Command::Update}) != ExchangeResult::Accepted) {
     return kBootloaderFailed;
   }
   LinkApplyLineSettings(link, LineSettings::Fast);

@@ -82,7 +82,7 @@ unsigned ReadRegister(Link* link, const Request& request) {
                    ? Verdict::Accept
                    : Verdict::BadReply;
       },
-      ExchangeOptions{.clearReplyBeforeRead = true});
+      ExchangeOptions{.command = Command::ReadRegister, .clearReplyBeforeRead = true});
   if (result != ExchangeResult::Accepted) return 0;
   return static_cast<unsigned>(reply[kByte3]) * 256u + reply[kByte4];
 }
@@ -124,7 +124,7 @@ unsigned ConfirmComm(Link* link) {
         errCounter = 0;
         return Verdict::Accept;
       },
-      ExchangeOptions{.clearReplyBeforeRead = true});
+      ExchangeOptions{.command = Command::Handshake, .clearReplyBeforeRead = true});
   if (result == ExchangeResult::Accepted) return kind;
   return FailureCode(reply, 1, 0x16);
 }
@@ -145,7 +145,7 @@ unsigned CheckID_A(Link* link) {
         const bool matches = id == expected || (expected == 0x000C && id == 0x000D);
         return matches ? Verdict::Accept : Verdict::BadReply;
       },
-      ExchangeOptions{.clearReplyBeforeRead = true});
+      ExchangeOptions{.command = Command::CheckId, .clearReplyBeforeRead = true});
   if (result == ExchangeResult::Accepted) return 0;
   return FailureCode(reply, 2, 0x17);
 }
@@ -163,7 +163,7 @@ unsigned read_fu_version_A() {
       [&](uint32_t countRead) {
         return StatusReplyPasses(reply, countRead) ? Verdict::Accept : Verdict::BadReply;
       },
-      ExchangeOptions{.clearReplyBeforeRead = true});
+      ExchangeOptions{.command = Command::FirmwareVersion, .clearReplyBeforeRead = true});
   return result == ExchangeResult::Accepted ? reply[kByte4] : 0u;
 }
 
@@ -189,7 +189,7 @@ unsigned SendErase_A(Link* link) {
         }
         return Verdict::Accept;
       },
-      ExchangeOptions{.clearReplyBeforeRead = true});
+      ExchangeOptions{.command = Command::EraseRequest, .clearReplyBeforeRead = true});
   if (result == ExchangeResult::Accepted) return 0;
   return FailureCode(reply, 3, 0x17);
 }

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const char* model = SelectedModelName();
-  if (const char* refusal = ImageSizeRefusal(model, static_cast<uint32_t>(length))) {
+  if (const char* refusal = ImageSizeRefusal(model, static_cast<uint32_t>(length)).text) {
     std::printf("%s refuses %llu bytes: \"%s\"\n", model, length, refusal);
     return 1;
   }

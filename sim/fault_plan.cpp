@@ -65,7 +65,7 @@ bool KeyApplies(const std::string& key, FaultKind kind, Request request) {
   if (key == "b5" || key == "b6") return kind == FaultKind::Refusal;
   if (key == "id") return kind == FaultKind::WrongId;
   if (key == "length") return kind == FaultKind::ShortReply;
-  if (key == "delay") return kind == FaultKind::LateReply;
+  if (key == "delay" || key == "jitter") return kind == FaultKind::LateReply;
   return false;
 }
 
@@ -209,6 +209,8 @@ std::optional<Fault> ParseFault(const std::string& text, std::string* why) {
       f.length = *n;
     } else if (key == "delay") {
       f.delayMs = *n;
+    } else if (key == "jitter") {
+      f.jitterMs = *n;
     } else if (key == "after") {
       f.afterBytes = *n;
     } else {
@@ -243,6 +245,7 @@ std::string DescribeFault(const Fault& f) {
   put("id", f.id);
   put("length", f.length);
   put("delay", f.delayMs);
+  if (f.jitterMs != 0) put("jitter", f.jitterMs);
   put("after", f.afterBytes);
   return out.str();
 }

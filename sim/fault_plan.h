@@ -58,6 +58,7 @@ struct Fault {
   uint16_t id = 0xBEEF;   // WrongId
   uint32_t length = 0;    // ShortReply; 0: one character short
   uint32_t delayMs = 3500;  // LateReply
+  uint32_t jitterMs = 0;    // LateReply: each reply up to this much later again, drawn anew
   uint32_t afterBytes = 0;  // PullCable
 
   bool Hits(Request r, uint32_t attemptNo, uint32_t indexNo) const;

@@ -265,7 +265,7 @@ The PLC:
 
 Faults (repeatable; numbers may be given in hex as 0x..):
   --fault kind=K[,req=R][,attempt=N][,count=N][,index=N][,b5=N][,b6=N]
-          [,id=N][,length=N][,delay=MS][,after=N]
+          [,id=N][,length=N][,delay=MS][,jitter=MS][,after=N]
       K: noreply lostreply refusal wrongid badlrc lowercase garbage short late
          flasherror pull
       R: probe handshake id d1386 d1001 d1148 version erase followup
@@ -278,6 +278,7 @@ Faults (repeatable; numbers may be given in hex as 0x..):
       length: characters of a short reply (default all but one);
       delay: extra delay of a late reply in ms (default 3500), for any request:
       the tool reads for 3000 ms, so the reply lands in a later read;
+      jitter: each late reply up to this many ms later again, drawn anew;
       after: for pull, the tool's bytes that still get through; then the
       terminal goes away (the tool's reads and writes fail); pull takes
       only after

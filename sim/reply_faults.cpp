@@ -26,6 +26,12 @@ const Fault* SimulatedPlc::NextFault(Request request, uint32_t index) {
   return fault;
 }
 
+uint64_t SimulatedPlc::LateDelayUs(const Fault& fault) {
+  uint64_t us = uint64_t{fault.delayMs} * 1000;
+  if (fault.jitterMs != 0) us += jitter_() % (uint64_t{fault.jitterMs} * 1000 + 1);
+  return us;
+}
+
 bool SimulatedPlc::CarriesOut(const Fault* fault) {
   return fault == nullptr ||
          (fault->kind != FaultKind::NoReply && fault->kind != FaultKind::Refusal &&
@@ -63,7 +69,7 @@ void SimulatedPlc::SendFrame(std::vector<uint8_t> body, const Fault* fault, uint
         text.resize(ShortLength(*fault, text.size()));
         break;
       case FaultKind::LateReply:
-        delayUs = uint64_t{fault->delayMs} * 1000;
+        delayUs = LateDelayUs(*fault);
         break;
       default:
         break;
@@ -93,7 +99,7 @@ void SimulatedPlc::SendRaw(std::vector<uint8_t> bytes, const Fault* fault, uint6
         bytes.resize(ShortLength(*fault, bytes.size()));
         break;
       case FaultKind::LateReply:
-        delayUs = uint64_t{fault->delayMs} * 1000;
+        delayUs = LateDelayUs(*fault);
         break;
       default:
         break;

@@ -26,6 +26,7 @@ class SimLink : public Link {
   void SetTimeouts(const LinkTimeouts& timeouts) override;
   void ApplyLineSettings(LineSettings settings) override;
   void Purge() override;
+  uint64_t NowMicros() const override { return clock_.NowMicros(); }
 
   // A closed link transfers nothing, as a stale handle would.
   void MarkClosed() { closed_ = true; }

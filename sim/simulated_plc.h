@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,11 @@ class SimulatedPlc {
 
  private:
   enum class ReplyForm { Frame, Raw };
+
+  // A late reply's delay, its jitter drawn from the PLC's own sequence so a
+  // run repeats exactly.
+  uint64_t LateDelayUs(const Fault& fault);
+  std::minstd_rand jitter_{20221211};
 
   void ReceiveByte(uint8_t byte, uint64_t atUs);
   void FrameByte(uint8_t byte, uint64_t atUs);

@@ -5,7 +5,8 @@ void Win32Operator::Bind(HWND mainWindow, HWND startButton) {
   startButton_ = startButton;
 }
 
-void Win32Operator::ShowMessage(const char* text, const char* caption, MessageIcon icon) {
+// The window shows the words; the kind of end is for front ends that act on it.
+void Win32Operator::ShowMessage(const char* text, const char* caption, MessageIcon icon, Outcome) {
   MessageBoxA(mainWindow_, text, caption, static_cast<UINT>(icon));
 }
 

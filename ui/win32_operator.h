@@ -17,7 +17,7 @@ class Win32Operator final : public Operator {
   // Set on the window thread before the worker starts; the worker only reads.
   void Bind(HWND mainWindow, HWND startButton);
 
-  void ShowMessage(const char* text, const char* caption, MessageIcon icon) override;
+  void ShowMessage(const char* text, const char* caption, MessageIcon icon, Outcome outcome) override;
   void EnableStartControl(bool enabled) override;
   void StopElapsedTimer() override;
   void WaitSeconds(unsigned seconds) override;

@@ -26,11 +26,12 @@ ImageLimit ImageLimitFor(const char* modelName) {
   return {0x78800, "The file size EXCEEDS the MAXIMUM size (2 * 1024 * 240)"};
 }
 
-const char* ImageSizeRefusal(const char* modelName, uint32_t length) {
+Ending ImageSizeRefusal(const char* modelName, uint32_t length) {
   const ImageLimit limit = ImageLimitFor(modelName);
-  if (length > limit.maxLength) return limit.tooLargeMessage;
+  if (length > limit.maxLength) return {limit.tooLargeMessage, Outcome::ImageTooLarge};
   if (length < ImageMinimumFor(modelName)) {
-    return IsSectorModel(modelName) ? msg::kImageBelowSectorMinimum : msg::kImageEmpty;
+    return IsSectorModel(modelName) ? Ending{msg::kImageBelowSectorMinimum, Outcome::ImageTooSmall}
+                                    : Ending{msg::kImageEmpty, Outcome::ImageEmpty};
   }
-  return nullptr;
+  return {nullptr, Outcome::Success};
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "protocol/image_span.h"
+#include "update/outcome.h"
 
 struct ImageLimit {
   uint32_t maxLength;
@@ -14,6 +15,6 @@ struct ImageLimit {
 // The first group of the limit table that holds `modelName`.
 ImageLimit ImageLimitFor(const char* modelName);
 
-// The message that refuses an image of `length` bytes for `modelName`, or null
-// when the model takes it.
-const char* ImageSizeRefusal(const char* modelName, uint32_t length);
+// The message that refuses an image of `length` bytes for `modelName`; its
+// text is null when the model takes it.
+Ending ImageSizeRefusal(const char* modelName, uint32_t length);

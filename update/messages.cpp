@@ -2,60 +2,69 @@
 
 #include <cstring>
 
-const char* HandshakeFailureMessage(unsigned code) {
+#include "protocol/constants.h"
+
+Ending HandshakeFailureMessage(unsigned code) {
+  constexpr Outcome kFailed = Outcome::HandshakeFailed;
   switch (code & 0x0Fu) {
     case 1:
     case 2:
     case 5:
-      return msg::kPlcTypeWrong;
+      return {msg::kPlcTypeWrong, Outcome::PlcTypeWrong};
     case 6:
-      return "PLC in RUN MODE";
+      return {"PLC in RUN MODE", Outcome::RunMode};
     case 7:
-      return "UNKNOWN ERROR CODE @ State 1";
+      return {"UNKNOWN ERROR CODE @ State 1", kFailed};
     case 8:
-      return "NO RESPONSE @ State 1";
+      return {"NO RESPONSE @ State 1", kFailed};
     default:
-      return "UNKNOWN MESSAGE";
+      return {"UNKNOWN MESSAGE", kFailed};
   }
 }
 
-const char* CheckIdFailureMessage(unsigned code) {
+Ending CheckIdFailureMessage(unsigned code) {
+  constexpr Outcome kFailed = Outcome::IdCheckFailed;
   switch (code & 0x0Fu) {
     case 2:
     case 3:
     case 5:
-      return msg::kPlcTypeWrong;
+      return {msg::kPlcTypeWrong, Outcome::PlcTypeWrong};
     case 7:
-      return "UNKNOWN ERROR CODE @ State 2";
+      return {"UNKNOWN ERROR CODE @ State 2", kFailed};
     case 8:
-      return "NO RESPONSE @ State 2";
+      return {"NO RESPONSE @ State 2", kFailed};
     default:
-      return "UNKNOWN MESSAGE @ State 2";
+      return {"UNKNOWN MESSAGE @ State 2", kFailed};
   }
 }
 
-const char* EraseFailureMessage(unsigned code) {
+Ending EraseFailureMessage(unsigned code) {
+  constexpr Outcome kFailed = Outcome::RestartRequestFailed;
   switch (code & 0x0Fu) {
     case 3:
     case 4:
     case 5:
-      return msg::kPlcTypeWrong;
+      return {msg::kPlcTypeWrong, Outcome::PlcTypeWrong};
     case 7:
-      return "UNKNOWN ERROR CODE @ State 3";
+      return {"UNKNOWN ERROR CODE @ State 3", kFailed};
     case 8:
-      return "NO RESPONSE @ State 3";
+      return {"NO RESPONSE @ State 3", kFailed};
     default:
-      return "UNKNOWN MESSAGE @ State 3";
+      return {"UNKNOWN MESSAGE @ State 3", kFailed};
   }
 }
 
 FinalMessage TransferResultMessage(uint8_t code, bool usbModel) {
   if (code == 0) {
-    return usbModel ? FinalMessage{msg::kSuccessReplug, msg::kCaptionInformation, false}
-                    : FinalMessage{msg::kSuccess, msg::kCaptionSuccessPlain, false};
+    return usbModel ? FinalMessage{msg::kSuccessReplug, msg::kCaptionInformation, false,
+                                   Outcome::Success}
+                    : FinalMessage{msg::kSuccess, msg::kCaptionSuccessPlain, false,
+                                   Outcome::Success};
   }
-  if (code == 22) return FinalMessage{msg::kFlashWriteError, msg::kCaptionError, true};
-  return FinalMessage{msg::kUpdateFailed, msg::kCaptionError, true};
+  if (code == plc::kFlashWriteError) {
+    return FinalMessage{msg::kFlashWriteError, msg::kCaptionError, true, Outcome::FlashWriteError};
+  }
+  return FinalMessage{msg::kUpdateFailed, msg::kCaptionError, true, Outcome::TransferFailed};
 }
 
 void ComposeLinkFailure(char* out, const char* portName) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "update/outcome.h"
+
 namespace msg {
 
 inline constexpr const char* kCaptionError = "ERROR";
@@ -74,15 +76,16 @@ inline constexpr int kLinkFailureSlot = 30;
 }  // namespace msg
 
 // The message of a failed stage-1 step, chosen by the low four bits of its code.
-const char* HandshakeFailureMessage(unsigned code);  // ConfirmComm, "State 1"
-const char* CheckIdFailureMessage(unsigned code);    // CheckID_A, "State 2"
-const char* EraseFailureMessage(unsigned code);      // SendErase_A, "State 3"
+Ending HandshakeFailureMessage(unsigned code);  // ConfirmComm, "State 1"
+Ending CheckIdFailureMessage(unsigned code);    // CheckID_A, "State 2"
+Ending EraseFailureMessage(unsigned code);      // SendErase_A, "State 3"
 
 // The final message of a transfer, by SendFW's result.
 struct FinalMessage {
   const char* text;
   const char* caption;
   bool isError;
+  Outcome outcome;
 };
 FinalMessage TransferResultMessage(uint8_t code, bool usbModel);
 

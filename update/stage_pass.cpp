@@ -18,14 +18,23 @@ namespace {
 // console without a terminal answer every prompt at once.
 constexpr unsigned kRestartRequestLimit = 3;
 
-void Fail(UpdateRun& run, const char* text) {
+// A stop makes every exchange fail at once: its failure is not the PLC's.
+bool Interrupted(UpdateRun& run) {
+  if (CurrentRunListener().StopRequested()) run.interrupted = true;
+  return run.interrupted;
+}
+
+void Fail(UpdateRun& run, Ending ending) {
+  if (Interrupted(run)) return;
   run.ui->StopElapsedTimer();
-  run.ui->ShowMessage(text, msg::kCaptionError, MessageIcon::Error);
+  run.ui->ShowMessage(ending.text, msg::kCaptionError, MessageIcon::Error, ending.outcome);
 }
 
 // The one refusal shown before the timer stops.
 void RefuseByGate(UpdateRun& run, const char* text) {
-  run.ui->ShowMessage(text, msg::kCaptionError, MessageIcon::Error);
+  if (Interrupted(run)) return;
+  run.ui->ShowMessage(text, msg::kCaptionError, MessageIcon::Error,
+                      Outcome::BootloaderVersionRefused);
   run.ui->StopElapsedTimer();
 }
 
@@ -46,36 +55,39 @@ void RunFirmwareStage(UpdateRun& run) {
   } else {
     const VariantVerdict verdict = CheckVariant(hSerial);
     if (verdict.applies && verdict.refusal != nullptr) {
-      Fail(run, verdict.refusal);
+      Fail(run, {verdict.refusal, Outcome::VariantRefused});
       run.checkFailed[static_cast<int>(verdict.group)] = true;
     }
   }
-  if (AnyCheckFailed(run)) return;
+  if (AnyCheckFailed(run) || Interrupted(run)) return;
 
   const auto eraseResult = static_cast<uint8_t>(SendErase_A(hSerial));
   if (eraseResult != 0) return Fail(run, EraseFailureMessage(eraseResult));
 
+  if (Interrupted(run)) return;
   run.endFlag = false;
   ++run.restartRequests;
   ReconnectAfterErase(*run.ui, *run.links);
 }
 
 void RunBootloaderStage(UpdateRun& run) {
-  if (CheckID_B(hSerial) != 0) return Fail(run, msg::kPlcTypeWrong);
+  constexpr Outcome kSilent = Outcome::BootloaderSilent;
+  if (CheckID_B(hSerial) != 0) return Fail(run, {msg::kPlcTypeWrong, Outcome::PlcTypeWrong});
 
   if (InVersionReadSet(selectedPLCID)) {
-    if (read_fu_version_B() != 0) return Fail(run, msg::kNoVersionReply);
+    if (read_fu_version_B() != 0) return Fail(run, {msg::kNoVersionReply, kSilent});
     if (const char* refusal = VersionGateRefusal(KQ_fu_version)) return RefuseByGate(run, refusal);
   }
 
-  if (SendErase_B(hSerial) != 0) return Fail(run, msg::kNoEraseReply);
-  if (SendUpdate(hSerial) != 0) return Fail(run, msg::kNoUpdateReply);
+  if (SendErase_B(hSerial) != 0) return Fail(run, {msg::kNoEraseReply, kSilent});
+  if (SendUpdate(hSerial) != 0) return Fail(run, {msg::kNoUpdateReply, kSilent});
 
   const uint8_t transferResult = SendFW(hSerial);
+  if (transferResult != 0 && Interrupted(run)) return;
   const FinalMessage final = TransferResultMessage(transferResult, IsUsbModel(SelectedModelName()));
   run.ui->StopElapsedTimer();
   run.ui->ShowMessage(final.text, final.caption,
-                      final.isError ? MessageIcon::Error : MessageIcon::Information);
+                      final.isError ? MessageIcon::Error : MessageIcon::Information, final.outcome);
 }
 
 }  // namespace
@@ -86,7 +98,9 @@ void RunStagePass(UpdateRun& run) {
   if (kind == plc::kReplyKindFirmware) {
     // The running firmware took every restart request and still answers: a
     // further request would loop for ever, on prompts or silently.
-    if (run.restartRequests >= kRestartRequestLimit) return Fail(run, msg::kNoBootloader);
+    if (run.restartRequests >= kRestartRequestLimit) {
+      return Fail(run, {msg::kNoBootloader, Outcome::NoBootloader});
+    }
     return RunFirmwareStage(run);
   }
   if (kind == plc::kReplyKindBootloader) return RunBootloaderStage(run);

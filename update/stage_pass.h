@@ -18,6 +18,8 @@ struct UpdateRun {
   bool checkFailed[kCheckGroupCount] = {};
   // Passes that ended in the reconnect; each found the running firmware.
   unsigned restartRequests = 0;
+  // A stop request ended the run: no message was shown for it.
+  bool interrupted = false;
 };
 
 // Runs one pass on hSerial. Every way out but the reconnect has shown the run's

@@ -14,7 +14,7 @@ namespace {
 // the worker; a real front end always passes one.
 class SilentOperator final : public Operator {
  public:
-  void ShowMessage(const char*, const char*, MessageIcon) override {}
+  void ShowMessage(const char*, const char*, MessageIcon, Outcome) override {}
   void EnableStartControl(bool) override {}
   void StopElapsedTimer() override {}
   void WaitSeconds(unsigned) override {}
@@ -41,9 +41,9 @@ bool LoadImage(BuiltInImage* image) {
 
 // The ends before any link is open: nothing was exchanged, so only the
 // elapsed time needs resetting.
-unsigned EndBeforeLink(Operator& ui, const char* text) {
+unsigned EndBeforeLink(Operator& ui, Ending ending) {
   ui.StopElapsedTimer();
-  ui.ShowMessage(text, msg::kCaptionError, MessageIcon::Error);
+  ui.ShowMessage(ending.text, msg::kCaptionError, MessageIcon::Error, ending.outcome);
   ui.EnableStartControl(true);
   elapsedTime = 0;
   CloseFile();
@@ -60,6 +60,7 @@ unsigned CleanUp(Operator& ui, LinkProvider& links) {
   if (hSerial != nullptr) links.Close(hSerial);
   hSerial = nullptr;
   CloseFile();
+  SetRunListener(nullptr);
   return 0;
 }
 
@@ -76,24 +77,31 @@ unsigned StartBurn(void* param) {
 
   const bool loaded = LoadImage(given->image);
   ui.EnableStartControl(false);
-  if (!loaded) return EndBeforeLink(ui, msg::kImageMissing);
+  if (!loaded) return EndBeforeLink(ui, {msg::kImageMissing, Outcome::ImageMissing});
 
   const char* model = SelectedModelName();
-  if (const char* refusal = ImageSizeRefusal(model, fileLength)) {
-    return EndBeforeLink(ui, refusal);
-  }
+  const Ending refusal = ImageSizeRefusal(model, fileLength);
+  if (refusal.text != nullptr) return EndBeforeLink(ui, refusal);
+
+  SetRunListener(ui.Listener());
 
   const bool usb = IsUsbModel(model);
   const auto portName = selectedComPort.Get();
   hSerial = usb ? links.OpenUsb("") : links.OpenCom(portName.data());
+  if (hSerial == nullptr && CurrentRunListener().StopRequested()) {
+    ui.StopElapsedTimer();
+    ui.RunInterrupted(false);
+    return CleanUp(ui, links);
+  }
   if (hSerial == nullptr) {
     char text[msg::kLinkFailureSlot];
     ComposeLinkFailure(text, usb ? "USB" : portName.data());
     ui.StopElapsedTimer();
-    ui.ShowMessage(text, msg::kCaptionError, MessageIcon::Error);
+    ui.ShowMessage(text, msg::kCaptionError, MessageIcon::Error, Outcome::LinkNotOpened);
     elapsedTime = 0;
     ui.EnableStartControl(true);
     CloseFile();
+    SetRunListener(nullptr);
     return 0;
   }
 
@@ -104,7 +112,13 @@ unsigned StartBurn(void* param) {
     run.endFlag = true;
     for (bool& failed : run.checkFailed) failed = false;
     RunStagePass(run);
-  } while (!run.endFlag);
+    // A stop during the reconnect's prompt or wait ends the run before the next pass.
+    if (!run.endFlag && CurrentRunListener().StopRequested()) run.interrupted = true;
+  } while (!run.endFlag && !run.interrupted);
+  if (run.interrupted) {
+    ui.StopElapsedTimer();
+    ui.RunInterrupted(flashStatus != 0);
+  }
   return CleanUp(ui, links);
 }
 

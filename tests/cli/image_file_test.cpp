@@ -107,7 +107,7 @@ TEST_F(ImageFileTest, AnOversizedFileReachesTheWorkerStillTooLarge) {
   ImageBytes bytes;
   ASSERT_TRUE(image->Load(&bytes));
   EXPECT_EQ(bytes.length, limit + 1u);
-  EXPECT_STREQ(ImageSizeRefusal("RU7", bytes.length),
+  EXPECT_STREQ(ImageSizeRefusal("RU7", bytes.length).text,
                "The file size EXCEEDS the MAXIMUM size (2 * 1024 * 240)");
 }
 

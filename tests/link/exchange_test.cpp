@@ -75,11 +75,12 @@ TEST_F(ExchangeTest, RetriesAndCountsAsTheDisciplineSays) {
       {"five bad replies, then a good one",
        [](ScriptedLink& l) { l.AnswerTimes(5, Text("NO!")).Answer(Text("OK!")); },
        ExchangeResult::Accepted, 6, 6, 5, 5, 0},
-      // The late reply answers the copy; the copy's own reply, never coming,
-      // is waited for one read constant.
+      // The late reply (3500 ms) may be the first request's: the copy's own
+      // reply, never coming, is waited for until the copy's write plus that
+      // delay plus a read constant.
       {"late reply taken by the retry's read",
        [](ScriptedLink& l) { l.Answer(Text("OK!"), 3500).Silence(); }, ExchangeResult::Accepted, 2,
-       3, 1, 1, 6500},
+       3, 1, 1, 9500},
       {"a stop verdict ends it uncounted",
        [](ScriptedLink& l) { l.Answer(Text("NO!")).Answer(Text("XXX")); }, ExchangeResult::Stopped,
        2, 2, 1, 1, 0},
@@ -156,10 +157,11 @@ TEST_F(ExchangeTest, AReplyOwedByAnEarlierAttemptNeverAnswersTheNextExchange) {
       {"late, then the copy answered at once",
        [](ScriptedLink& l) { l.Answer(Text("OK!"), 3500).Answer(Text("OK!")); }, 0, 1},
       {"late, the copy never answered", [](ScriptedLink& l) { l.Answer(Text("OK!"), 3500).Silence(); },
-       3000, 1},
+       6000, 1},
+      // The first request is too old to be answered by what comes at 6500 ms;
+      // its reply and the third's settle the two copies.
       {"later than the retry's read, the third copy answered",
-       [](ScriptedLink& l) { l.Answer(Text("OK!"), 6500).Silence().Answer(Text("OK!")); }, 3000,
-       2},
+       [](ScriptedLink& l) { l.Answer(Text("OK!"), 6500).Silence().Answer(Text("OK!")); }, 0, 1},
       {"late, the copy answered late too",
        [](ScriptedLink& l) { l.Answer(Text("OK!"), 3500).Answer(Text("OK!"), 3500); }, 3000, 1},
   };
@@ -192,7 +194,7 @@ TEST_F(ExchangeTest, ACleanAnswerAddsNoCallAndNoWait) {
   EXPECT_EQ(link.NowMillis(), 40u);
   EXPECT_TRUE(link.PurgeLog().empty());
   EXPECT_EQ(link.ReadLog().size(), 2u);
-  EXPECT_EQ(link.owedReplyBytes, 0u);
+  EXPECT_EQ(link.replies.OwedBytes(), 0u);
 }
 
 TEST_F(ExchangeTest, ARetryDiscardsWhatIsQueuedBeforeItWrites) {
@@ -220,7 +222,7 @@ TEST_F(ExchangeTest, ARestartTakenAsTheAnswerOwesNothing) {
       });
   EXPECT_EQ(result, ExchangeResult::Accepted);
   EXPECT_EQ(link.ReadLog().size(), 2u);  // no wait for the rest of a reply that will not come
-  EXPECT_EQ(link.owedReplyBytes, 0u);
+  EXPECT_EQ(link.replies.OwedBytes(), 0u);
 }
 
 TEST_F(ExchangeTest, AFailedExchangeLeavesItsDebtToTheNextOne) {
@@ -231,15 +233,17 @@ TEST_F(ExchangeTest, AFailedExchangeLeavesItsDebtToTheNextOne) {
   // Nothing more is waited for when nothing follows.
   EXPECT_EQ(link.NowMillis(), 18000u);
   EXPECT_EQ(link.ReadLog().size(), 6u);
-  EXPECT_EQ(link.owedReplyBytes, 18u);
-  // The sixth request's reply comes late, the next exchange is answered at
-  // once: it writes only once a read constant has passed with nothing more.
+  // Only the last two requests may still be answered (twice the read
+  // constant and a reply's time on the line after their writes).
+  EXPECT_EQ(link.replies.OwedBytes(), 6u);
+  // The sixth request's reply comes late: the next exchange writes once it
+  // has come, the fifth's being too old by then to come at all.
   link.Arrive(Text("OK!"), 500);
   link.Answer(Text("OK!"), 10);
   EXPECT_EQ(RunExchangeOn(link, "TWO", "OK!").result, ExchangeResult::Accepted);
-  EXPECT_EQ(link.WriteLog().back().atMicros, (18000u + 3000u + 3000u) * 1000u);
+  EXPECT_EQ(link.WriteLog().back().atMicros, 18500u * 1000u);
   EXPECT_EQ(link.QueuedBytes(), 0u);
-  EXPECT_EQ(link.owedReplyBytes, 0u);
+  EXPECT_EQ(link.replies.OwedBytes(), 0u);
 }
 
 }  // namespace

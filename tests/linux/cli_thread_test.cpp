@@ -78,6 +78,7 @@ class AckLink final : public Link {
   void SetTimeouts(const LinkTimeouts&) override {}
   void ApplyLineSettings(LineSettings) override {}
   void Purge() override {}
+  uint64_t NowMicros() const override { return 0; }
 };
 
 TEST(SharedOutput, WorkerDisplayAndSignalThreadWriteTogether) {

@@ -232,8 +232,10 @@ TEST_F(RuntimeCommandsTest, RegisterReadsReturnTheValueOrZero) {
       c.script(link);
       EXPECT_EQ(command.run(&link), c.value);
       EXPECT_EQ(errCounter, c.errCounter);
-      EXPECT_EQ(link.TimeoutLog(), std::vector<LinkTimeouts>{CommandTimeouts(3000)});
-      for (const auto& read : link.ReadLog()) EXPECT_EQ(read.asked, 15u);
+      // Set once; a wait for a copy's reply borrows the constant and gives it back.
+      EXPECT_EQ(link.TimeoutLog().front(), CommandTimeouts(3000));
+      EXPECT_EQ(link.TimeoutLog().back(), CommandTimeouts(3000));
+      for (const auto& read : link.ReadLog()) EXPECT_LE(read.asked, 15u);
     }
   }
 }

@@ -93,7 +93,7 @@ class ScriptedLink : public Link {
 
   VirtualClock& Clock() { return *clock_; }
   uint64_t NowMillis() const { return clock_->NowMillis(); }
-  uint64_t NowMicros() const { return clock_->NowMicros(); }
+  uint64_t NowMicros() const override { return clock_->NowMicros(); }
 
   // --- Link ---
   uint32_t Write(const uint8_t* data, uint32_t count) override;

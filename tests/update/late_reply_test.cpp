@@ -118,36 +118,51 @@ INSTANTIATE_TEST_SUITE_P(
             "boot_version_late", "KQ200", {Late(Request::BootVersion)}, msg::kSuccessReplug, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// Cost of the discipline on the virtual clock: nothing on a clean run, one
-// reply latency when the copy's reply follows the late one, one read constant
-// when a copy is never answered.
-TEST(LateReplyCost, NothingOnACleanRunOneReadConstantAtMostPerRetriedExchange) {
-  auto runTime = [](std::vector<sim::Fault> faults) {
+// Cost of the discipline on the virtual clock, beside a clean run of a
+// 1024-block image: nothing on a clean run; a late block costs its delay; a
+// block lost on a PLC whose blocks were answered promptly costs its failed
+// read and nothing more; lost just before the end, the closing check adds at
+// most one read constant.
+struct CostCase {
+  const char* name;
+  std::vector<sim::Fault> faults;
+  uint64_t minExtraMs;
+  uint64_t maxExtraMs;
+};
+
+TEST(LateReplyCost, EachFaultCostsWhatItMustAndNoMore) {
+  constexpr uint32_t kLongImage = 128 * 1024;  // RU7: 1024 blocks of 128
+  auto runTime = [](std::vector<sim::Fault> faults, uint32_t* purges) {
     sim::PlcConfig config;
     config.model = "RU7";
     config.faults.faults = std::move(faults);
-    WholeUpdate update(config, PatternImage(kImageLength));
+    WholeUpdate update(config, PatternImage(kLongImage));
     update.Run();
     EXPECT_EQ(update.ui.FinalMessage().text, msg::kSuccess);
-    uint32_t purges = 0;
-    for (const auto& link : update.bench.links.AllLinks()) purges += link->Purges();
-    return std::pair<uint64_t, uint32_t>{update.bench.clock.NowMillis(), purges};
+    const auto& bytes = update.image.Bytes();
+    EXPECT_TRUE(update.bench.plc.HoldsImage(bytes.data(), bytes.size()));
+    *purges = 0;
+    for (const auto& link : update.bench.links.AllLinks()) *purges += link->Purges();
+    return update.bench.clock.NowMillis();
   };
-  const auto [clean, cleanPurges] = runTime({});
+  uint32_t cleanPurges = 0;
+  const uint64_t clean = runTime({}, &cleanPurges);
   EXPECT_EQ(cleanPurges, 0u);
-  // A late ACK: the retry reads it 3500 ms after the first copy; the copy's
-  // own ACK follows at once.
-  const auto [late, latePurges] = runTime({Late(Request::Block, 4)});
-  EXPECT_EQ(latePurges, 1u);
-  EXPECT_GE(late - clean, 3500u);
-  EXPECT_LE(late - clean, 3510u);
-  // A lost block costs its 3000 ms read, as before; a lost ACK costs one more
-  // read constant, waiting for an answer to the copy that never comes.
-  const auto [lostBlock, lostBlockPurges] =
-      runTime({Hit(Request::Block, FaultKind::NoReply, 1, 4)});
-  EXPECT_EQ(lostBlockPurges, 1u);
-  EXPECT_GE(lostBlock - clean, 6000u);
-  EXPECT_LE(lostBlock - clean, 6010u);
+  const CostCase cases[] = {
+      {"late block", {Late(Request::Block, 4)}, 3500, 3510},
+      {"lost block", {Hit(Request::Block, FaultKind::NoReply, 1, 4)}, 3000, 3010},
+      {"lost acknowledgement", {Hit(Request::Block, FaultKind::LostReply, 1, 4)}, 3000, 3010},
+      {"lost last block", {Hit(Request::Block, FaultKind::NoReply, 1, 1023)}, 3000, 6010},
+      {"late first-stage identifier", {Late(Request::IdQuery)}, 3500, 3600},
+  };
+  for (const CostCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t purges = 0;
+    const uint64_t extra = runTime(c.faults, &purges) - clean;
+    EXPECT_GE(extra, c.minExtraMs);
+    EXPECT_LE(extra, c.maxExtraMs);
+    ::testing::Test::RecordProperty(c.name, std::to_string(extra) + " ms");
+  }
 }
 
 struct NeverCase {

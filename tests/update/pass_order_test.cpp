@@ -80,9 +80,10 @@ class JournalingLinks final : public LinkProvider {
 class JournalingOperator final : public Operator {
  public:
   JournalingOperator(Operator& inner, Journal& journal) : inner_(inner), journal_(journal) {}
-  void ShowMessage(const char* text, const char* caption, MessageIcon icon) override {
+  void ShowMessage(const char* text, const char* caption, MessageIcon icon,
+                   Outcome outcome) override {
     journal_.push_back(std::string("message ") + text);
-    inner_.ShowMessage(text, caption, icon);
+    inner_.ShowMessage(text, caption, icon, outcome);
   }
   void EnableStartControl(bool enabled) override { inner_.EnableStartControl(enabled); }
   void StopElapsedTimer() override { inner_.StopElapsedTimer(); }

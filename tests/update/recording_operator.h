@@ -22,6 +22,7 @@ struct OperatorEvent {
   // The panel as the operator sees it while the message is up.
   int32_t flashStatus = 0;
   int32_t progress = 0;
+  Outcome outcome = Outcome::Prompt;  // Message
 };
 
 class RecordingOperator final : public Operator {
@@ -32,8 +33,18 @@ class RecordingOperator final : public Operator {
   std::function<void()> onPowerCyclePrompt;   // the PLC is switched off and on
   std::function<void(unsigned)> onWait;       // after the clock has moved
 
-  void ShowMessage(const char* text, const char* caption, MessageIcon icon) override {
-    OperatorEvent event{OperatorEvent::Message, text, caption, icon, 0, flashStatus, progress};
+  // Set by a test that watches the reports or stops the run.
+  RunListener* listener = nullptr;
+  // RunInterrupted's calls: whether the erase had begun.
+  std::vector<bool> interruptions;
+
+  RunListener* Listener() override { return listener; }
+  void RunInterrupted(bool eraseBegun) override { interruptions.push_back(eraseBegun); }
+
+  void ShowMessage(const char* text, const char* caption, MessageIcon icon,
+                   Outcome outcome) override {
+    OperatorEvent event{OperatorEvent::Message, text, caption, icon, 0, flashStatus, progress,
+                        outcome};
     events.push_back(event);
     if (event.text == msg::kReplugPrompt && onReplugPrompt) onReplugPrompt();
     if (event.text == msg::kPowerCyclePrompt && onPowerCyclePrompt) onPowerCyclePrompt();

@@ -51,8 +51,8 @@ class TimerOperator final : public Operator {
  public:
   TimerOperator(Operator& inner, std::atomic<bool>& timerRunning)
       : inner_(inner), timerRunning_(timerRunning) {}
-  void ShowMessage(const char* t, const char* c, MessageIcon i) override {
-    inner_.ShowMessage(t, c, i);
+  void ShowMessage(const char* t, const char* c, MessageIcon i, Outcome o) override {
+    inner_.ShowMessage(t, c, i, o);
   }
   void EnableStartControl(bool enabled) override { inner_.EnableStartControl(enabled); }
   void StopElapsedTimer() override {
