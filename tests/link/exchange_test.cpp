@@ -186,6 +186,25 @@ TEST_F(ExchangeTest, AReplyOwedByAnEarlierAttemptNeverAnswersTheNextExchange) {
   }
 }
 
+// A PLC whose answers came at once: a late answer that came as promptly after
+// the copy is taken as the copy's, and the copy's own reply, queued just after
+// it, as a debt left open. The next exchange drops it before its request goes
+// out, so it reads its own answer at its first attempt.
+TEST_F(ExchangeTest, AnOpenDebtIsDroppedBeforeTheNextRequest) {
+  ScriptedLink link;
+  link.SetTimeouts(CommandTimeouts(3000));
+  link.Answer(Text("OK!"), 1);                                  // learns: 1 ms
+  link.Answer(Text("OK!"), 3010).Answer(Text("OK!"), 1);        // late, then the copy's behind it
+  link.Answer(Text("YES"), 5);
+  ASSERT_EQ(RunExchangeOn(link, "ONE", "OK!").result, ExchangeResult::Accepted);
+  ASSERT_EQ(RunExchangeOn(link, "TWO", "OK!").result, ExchangeResult::Accepted);
+  const int32_t totalBefore = totalErrCounter;
+  EXPECT_EQ(RunExchangeOn(link, "SIX", "YES").result, ExchangeResult::Accepted);
+  EXPECT_EQ(totalErrCounter, totalBefore) << "read the copy's stale reply first";
+  EXPECT_EQ(link.WriteLog().back().bytes, Text("SIX"));
+  EXPECT_EQ(link.WriteLog().size(), 4u);
+}
+
 TEST_F(ExchangeTest, ACleanAnswerAddsNoCallAndNoWait) {
   ScriptedLink link;
   link.SetTimeouts(CommandTimeouts(3000));

@@ -216,6 +216,22 @@ TEST_F(BlockTransferTest, UnacknowledgedBlockOrEotGives16) {
   }
 }
 
+// Blocks answered at once, then the last block's two copies both answered
+// 3010 ms late: the first late ACK looks as prompt after the copy as blocks
+// have been, so the copy's reply is taken as lost; it comes while the final
+// EOT waits, and the EOT's own answer comes after it. Refused or not, a
+// byte after the answer taken means every answer since was one late: the
+// transfer must not end in success on that stale ACK.
+TEST_F(BlockTransferTest, AFinalEotAnsweredByAStaleAckIsNoSuccess) {
+  for (const Bytes& eotAnswer : {Bytes{0x15}, kAck}) {
+    SCOPED_TRACE(eotAnswer == kAck ? "EOT acknowledged" : "EOT refused");
+    ScriptedLink& link = WithImage("RV7", 2 * 128);
+    link.Answer(kAck, 1).Answer(kAck, 3010).Answer(kAck, 3010).Answer(eotAnswer, 1);
+    EXPECT_EQ(SendFW(&link), 16);
+    EXPECT_NE(progress, 100);
+  }
+}
+
 // Only EOT would go out and be acknowledged: a success with nothing sent.
 TEST_F(BlockTransferTest, AnImageWithNothingToSendSendsNothing) {
   const std::pair<const char*, uint32_t> cases[] = {
