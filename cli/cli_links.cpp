@@ -6,6 +6,7 @@
 #include "cli/process_env.h"
 #include "cli/recording_link.h"
 #include "cli/stoppable_link.h"
+#include "cli/verbose_link.h"
 #include "link/os_links.h"
 
 namespace {
@@ -34,10 +35,16 @@ Link* CliLinks::Opened(Link* link, const std::string& path, bool usb) {
     const std::string real = RealPath(path);
     transcript_->Event("OPEN", real == path ? path : path + " -> " + real);
   }
-  Link* chain = new StoppableLink(link, stop_);
-  chain = new ExchangeWatch(chain, watch_, activity_, console_);
-  if (transcript_ != nullptr) chain = new RecordingLink(chain, transcript_);
-  return chain;
+  Chain chain{link, {}};
+  chain.wrappers.push_back(std::make_unique<StoppableLink>(link, stop_));
+  if (console_.verbosity() == Verbosity::Verbose) {
+    chain.wrappers.push_back(std::make_unique<VerboseLink>(chain.Outer(), console_));
+  }
+  if (transcript_ != nullptr) {
+    chain.wrappers.push_back(std::make_unique<RecordingLink>(chain.Outer(), transcript_));
+  }
+  chains_.push_back(std::move(chain));
+  return chains_.back().Outer();
 }
 
 Link* CliLinks::OpenCom(const char* portName) {
@@ -49,15 +56,15 @@ Link* CliLinks::OpenCom(const char* portName) {
 
 void CliLinks::Close(Link* link) {
   if (link == nullptr) return;
-  if (transcript_ != nullptr) {
-    auto* recording = static_cast<RecordingLink*>(link);
-    transcript_->Event("CLOSE", "");
-    link = recording->inner();
-    delete recording;
+  for (auto it = chains_.begin(); it != chains_.end(); ++it) {
+    if (it->Outer() != link) continue;
+    if (transcript_ != nullptr) transcript_->Event("CLOSE", "");
+    CloseLink(it->opened);
+    chains_.erase(it);
+    return;
   }
-  auto* watch = static_cast<ExchangeWatch*>(link);
-  auto* stoppable = static_cast<StoppableLink*>(watch->inner());
-  CloseLink(stoppable->inner());
-  delete stoppable;
-  delete watch;
+}
+
+CliLinks::~CliLinks() {
+  for (Chain& chain : chains_) CloseLink(chain.opened);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The links plcburn hands to the worker: the operating system's tty, chosen
 // by --port whatever the model (an explicit port always wins over USB
-// discovery), wrapped so that a stop request ends its transfers, the person
-// sees retries, and --transcript records every byte.
+// discovery), wrapped so that a stop request ends its transfers, --verbose
+// shows the bytes, and --transcript records every byte.
 
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "cli/exchange_watch.h"
+#include "cli/console.h"
 #include "cli/stop_request.h"
 #include "cli/transcript.h"
 #include "link/link.h"
@@ -23,14 +25,10 @@ struct OpenFailure {
 class CliLinks final : public LinkProvider {
  public:
   // `portPath` may be empty (USB discovery); `transcript` may be null.
-  CliLinks(std::string portPath, const StopRequest& stop, RunWatch& watch,
-           ActivityListener& activity, Console& console, Transcript* transcript)
-      : portPath_(std::move(portPath)),
-        stop_(stop),
-        watch_(watch),
-        activity_(activity),
-        console_(console),
-        transcript_(transcript) {}
+  CliLinks(std::string portPath, const StopRequest& stop, Console& console,
+           Transcript* transcript)
+      : portPath_(std::move(portPath)), stop_(stop), console_(console), transcript_(transcript) {}
+  ~CliLinks() override;
 
   // The name slot holds 9 characters of the path; the --port path is opened whole.
   Link* OpenCom(const char* portName) override;
@@ -49,11 +47,17 @@ class CliLinks final : public LinkProvider {
  private:
   Link* Opened(Link* link, const std::string& path, bool usb);
 
+  // The wrappers around one link the system opened, outermost last.
+  struct Chain {
+    Link* opened;
+    std::vector<std::unique_ptr<Link>> wrappers;
+    Link* Outer() const { return wrappers.back().get(); }
+  };
+
   std::string portPath_;
   const StopRequest& stop_;
-  RunWatch& watch_;
-  ActivityListener& activity_;
   Console& console_;
+  std::vector<Chain> chains_;
   Transcript* transcript_;
   OpenFailure failure_;
   std::string sysfsRoot_ = kSysfsRoot;

@@ -1,80 +1,42 @@
 #include "cli/exit_status.h"
 
-#include <cstring>
 
-#include "update/messages.h"
-
-namespace {
-
-enum class Match { Exact, Prefix, Contains };
-
-struct Rule {
-  Match match;
-  const char* text;
-  ExitStatus status;
-};
-
-// First rule that matches wins. Texts are the worker's own.
-constexpr Rule kRules[] = {
-    {Match::Exact, msg::kSuccessReplug, ExitStatus::Success},
-    {Match::Exact, msg::kSuccess, ExitStatus::Success},
-
-    {Match::Prefix, "The file size EXCEEDS the MAXIMUM size", ExitStatus::ImageRefused},
-    {Match::Exact, msg::kImageBelowSectorMinimum, ExitStatus::ImageRefused},
-    {Match::Exact, msg::kImageMissing, ExitStatus::ImageRefused},
-    {Match::Exact, msg::kImageEmpty, ExitStatus::ImageRefused},
-
-    {Match::Prefix, "CANNOT open ", ExitStatus::LinkNotOpened},
-
-    {Match::Exact, msg::kPlcTypeWrong, ExitStatus::PlcRefused},
-    {Match::Exact, "PLC in RUN MODE", ExitStatus::PlcRefused},
-    {Match::Prefix, "NO RESPONSE @ State ", ExitStatus::PlcRefused},
-    {Match::Prefix, "UNKNOWN ERROR CODE @ State ", ExitStatus::PlcRefused},
-    {Match::Prefix, "UNKNOWN MESSAGE", ExitStatus::PlcRefused},
-    {Match::Prefix, "Check PLC, ", ExitStatus::PlcRefused},
-    {Match::Contains, " CAN NOT downgrade to ", ExitStatus::PlcRefused},
-    {Match::Contains, " CAN NOT upgrade to ", ExitStatus::PlcRefused},
-    {Match::Prefix, "The bootloader version is ", ExitStatus::PlcRefused},
-
-    {Match::Exact, msg::kNoVersionReply, ExitStatus::BootloaderSilent},
-    {Match::Exact, msg::kNoEraseReply, ExitStatus::BootloaderSilent},
-    {Match::Exact, msg::kNoUpdateReply, ExitStatus::BootloaderSilent},
-
-    {Match::Exact, msg::kUpdateFailed, ExitStatus::TransferFailed},
-    {Match::Exact, msg::kFlashWriteError, ExitStatus::FlashWriteError},
-    {Match::Exact, msg::kNoBootloader, ExitStatus::NoBootloader},
-};
-
-bool Matches(const Rule& rule, const char* text) {
-  switch (rule.match) {
-    case Match::Exact:
-      return std::strcmp(text, rule.text) == 0;
-    case Match::Prefix:
-      return std::strncmp(text, rule.text, std::strlen(rule.text)) == 0;
-    case Match::Contains:
-      return std::strstr(text, rule.text) != nullptr;
-  }
-  return false;
-}
-
-}  // namespace
-
-ExitStatus ExitStatusForMessage(const char* text, const char* caption) {
-  if (text == nullptr || caption == nullptr) return ExitStatus::UnknownEnd;
-  for (const Rule& rule : kRules) {
-    if (!Matches(rule, text)) continue;
-    // A success text under the error caption is no success.
-    if (rule.status == ExitStatus::Success && std::strcmp(caption, msg::kCaptionError) == 0) {
-      return ExitStatus::UnknownEnd;
-    }
-    return rule.status;
+ExitStatus ExitStatusFor(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Success:
+      return ExitStatus::Success;
+    case Outcome::ImageMissing:
+    case Outcome::ImageTooLarge:
+    case Outcome::ImageTooSmall:
+    case Outcome::ImageEmpty:
+      return ExitStatus::ImageRefused;
+    case Outcome::LinkNotOpened:
+      return ExitStatus::LinkNotOpened;
+    case Outcome::HandshakeFailed:
+    case Outcome::RunMode:
+    case Outcome::PlcTypeWrong:
+    case Outcome::IdCheckFailed:
+    case Outcome::VariantRefused:
+    case Outcome::BootloaderVersionRefused:
+    case Outcome::RestartRequestFailed:
+      return ExitStatus::PlcRefused;
+    case Outcome::BootloaderSilent:
+      return ExitStatus::BootloaderSilent;
+    case Outcome::TransferFailed:
+      return ExitStatus::TransferFailed;
+    case Outcome::FlashWriteError:
+      return ExitStatus::FlashWriteError;
+    case Outcome::NoBootloader:
+      return ExitStatus::NoBootloader;
+    case Outcome::Prompt:
+      break;  // a prompt ends nothing
   }
   return ExitStatus::UnknownEnd;
 }
 
 const char* ExitStatusHelp() {
   return "  0  the update succeeded\n"
-         "  1  the run ended with a message plcburn does not know\n"
+         "  1  the run ended with no final message\n"
          "  2  bad command line: unknown option, no single default port, a transcript\n"
          "     path that is a device, an --image file that is a directory, cannot be\n"
          "     read or names no PLC model; nothing sent\n"

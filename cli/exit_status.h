@@ -1,10 +1,13 @@
 #pragma once
 // plcburn's exit status: one number for each kind of end, chosen from the
-// worker's final message. The table is in exit_status.cpp; the README lists it.
+// kind the worker gives with its final message. The table is in
+// exit_status.cpp; the README lists it.
+
+#include "update/outcome.h"
 
 enum class ExitStatus : int {
   Success = 0,            // "Firmware update is SUCCESSFUL..."
-  UnknownEnd = 1,         // the run ended with a message this table does not know
+  UnknownEnd = 1,         // the run ended with no final message
   Usage = 2,              // bad command line, or an --image file that cannot serve
   ImageRefused = 3,       // image too large, too small, empty or missing; nothing sent
   LinkNotOpened = 4,      // "CANNOT open ... Port!!!"; nothing sent
@@ -17,8 +20,8 @@ enum class ExitStatus : int {
   Interrupted = 130,      // Ctrl-C, SIGTERM or SIGHUP ended the run; 128 + SIGINT, as shells report it
 };
 
-// The kind of end that a final message (text and caption) stands for.
-ExitStatus ExitStatusForMessage(const char* text, const char* caption);
+// The status of a run that ended with a message of this kind.
+ExitStatus ExitStatusFor(Outcome outcome);
 
 // One line per status for --help: "  0  the update succeeded".
 const char* ExitStatusHelp();

@@ -3,7 +3,6 @@
 #include "catalogue/shared_state.h"
 #include "catalogue/status_word.h"
 #include "cli/json_text.h"
-#include "cli/terminal_operator.h"
 
 namespace {
 
@@ -30,8 +29,6 @@ std::string Number(const char* name, long long value) {
 JsonEvents::JsonEvents(std::FILE* out, std::string port)
     : out_(out), port_(std::move(port)), start_(std::chrono::steady_clock::now()) {}
 
-JsonEvents::~JsonEvents() { StopWatching(); }
-
 void JsonEvents::Emit(const char* event, const std::string& members) {
   const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   char seconds[32];
@@ -50,6 +47,33 @@ void JsonEvents::Start(const char* version, const char* model, const ImageIdenti
                     Text("sha256", image.sha256));
 }
 
+void JsonEvents::RunStarting() { Phase(0, 0); }
+
+void JsonEvents::Retry(const FailedAttempt& attempt) {
+  Emit("retry", Text("command", CommandName(attempt.command)) +
+                    Text("why", AttemptFailureName(attempt.why)) +
+                    Number("errors", attempt.failures) +
+                    Number("max_errors", attempt.maxFailures) +
+                    Number("total_errors", totalErrCounter));
+}
+
+void JsonEvents::Phase(int32_t phase, int32_t percent) {
+  Emit("phase", Text("phase", PhaseName(phase)) + Number("percent", percent));
+  toldProgress_ = percent;
+  nextProgress_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+}
+
+void JsonEvents::Progress(int32_t percent) {
+  const auto now = std::chrono::steady_clock::now();
+  if (percent == toldProgress_) return;
+  // The end of a phase is told whatever the time: a reader never stops short of 100 %.
+  if (percent != 100 && now < nextProgress_) return;
+  Emit("progress", Number("percent", percent) + Number("elapsed", elapsedTime) +
+                       Number("total_errors", totalErrCounter));
+  toldProgress_ = percent;
+  nextProgress_ = now + std::chrono::seconds(1);
+}
+
 void JsonEvents::Message(const char* text, const char* caption, MessageIcon icon) {
   Emit("message", Text("text", text) + Text("caption", caption) +
                       Text("icon", icon == MessageIcon::Error ? "error" : "information"));
@@ -61,75 +85,22 @@ void JsonEvents::Prompt(const char* text, const char* caption) {
 
 void JsonEvents::Answered(const char* how) { Emit("answered", Text("how", how)); }
 
-void JsonEvents::Final(const char* text, const char* caption) {
-  Emit("final", Text("text", text) + Text("caption", caption));
+void JsonEvents::StopRequested() { Emit("stop", ""); }
+
+void JsonEvents::Final(const std::string& text, const std::string& caption, const char* outcome) {
+  Emit("final", Text("text", text) + Text("caption", caption) + Text("outcome", outcome));
 }
 
 void JsonEvents::Exit(int status) { Emit("exit", Number("status", status)); }
 
-void JsonEvents::StartWatching() {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (watching_) return;
-  watching_ = true;
-  watcher_ = std::thread([this] { Watch(); });
-}
-
-void JsonEvents::StopWatching() {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    watching_ = false;
-  }
-  wake_.notify_all();
-  if (watcher_.joinable()) watcher_.join();
-}
-
-void JsonEvents::Look() {
-  using Clock = std::chrono::steady_clock;
-  const int32_t nowPhase = flashStatus;
-  const int32_t nowRetries = totalErrCounter;
-  const int32_t nowProgress = progress;
-  if (nowPhase != toldPhase_) {
-    Emit("phase", Text("phase", PhaseName(nowPhase)));
-    toldPhase_ = nowPhase;
-  }
-  if (nowRetries > toldRetries_) {
-    Emit("retry", Number("errors", errCounter) + Number("total_errors", nowRetries));
-  }
-  toldRetries_ = nowRetries;
-  const Clock::time_point now = Clock::now();
-  if (nowProgress != toldProgress_ && now >= nextProgress_) {
-    Emit("progress", Number("percent", nowProgress) + Number("elapsed", elapsedTime) +
-                         Number("total_errors", nowRetries));
-    toldProgress_ = nowProgress;
-    nextProgress_ = now + std::chrono::seconds(1);
-  }
-}
-
-void JsonEvents::CatchUp() {
-  std::lock_guard<std::mutex> hold(lookLock_);
-  Look();
-}
-
-void JsonEvents::Watch() {
-  bool stopping = false;
-  for (;;) {
-    CatchUp();
-    if (stopping) return;
-    std::unique_lock<std::mutex> hold(lock_);
-    // One more look once told to stop: a phase or retry of the last moments is
-    // still told.
-    stopping = wake_.wait_for(hold, std::chrono::milliseconds(100), [this] { return !watching_; });
-  }
-}
-
-void EventingOperator::ShowMessage(const char* text, const char* caption, MessageIcon icon) {
-  events_.CatchUp();
-  const bool prompt = TerminalOperator::IsPrompt(text);
+void EventingOperator::ShowMessage(const char* text, const char* caption, MessageIcon icon,
+                                   Outcome outcome) {
+  const bool prompt = outcome == Outcome::Prompt;
   if (prompt) {
     events_.Prompt(text, caption);
   } else {
-    events_.Message(text, caption, icon);
+    events_.Message(inner_.ShownText(text, outcome).c_str(), caption, icon);
   }
-  inner_.ShowMessage(text, caption, icon);
+  inner_.ShowMessage(text, caption, icon, outcome);
   if (prompt) events_.Answered(promptAnswer_);
 }

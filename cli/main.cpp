@@ -11,7 +11,7 @@
 #include "catalogue/shared_state.h"
 #include "cli/cli_links.h"
 #include "cli/console.h"
-#include "cli/exchange_watch.h"
+#include "cli/run_reports.h"
 #include "cli/exit_status.h"
 #include "cli/image_file.h"
 #include "cli/image_identity.h"
@@ -140,18 +140,19 @@ int main(int argc, char** argv) {
                            "SET its line settings, TX/RX the bytes");
   }
 
-  RunWatch watch;
   StopRequest stop;
   stop.Install(
       [&] {
         console.Tell(std::string(kProgramName) +
                      ": stopping at the next exchange (Ctrl-C again ends at once)");
         if (transcript) transcript->Event("STOP", "requested by a signal");
+        if (events) events->StopRequested();
       },
       [&] {
         // The worker may be anywhere: put the port back as it was before we go.
         RestorePortsBeforeExit();
-        const std::string text = InterruptionMessage(watch.eraseBegun.load());
+        // The bootloader's erase is the phase that leaves no whole image behind.
+        const std::string text = InterruptionMessage(flashStatus != 0);
         console.Result(text);
         if (transcript)
           transcript->Footer(text + " (ended at once)", static_cast<int>(ExitStatus::Interrupted));
@@ -162,10 +163,11 @@ int main(int argc, char** argv) {
   console.Say("Image: " + Describe(identity));
   console.Say("Link:  " + LinkDescription(usb, port));
 
-  ProgressDisplay display(console, watch, transcript.get());
-  CliLinks links(port, stop, watch, display, console, transcript.get());
+  ProgressDisplay display(console, transcript.get());
+  CliRunListener listener(stop, display, console, transcript.get(), events.get());
+  CliLinks links(port, stop, console, transcript.get());
   TerminalOperator terminal(console, display, links, stop, transcript.get(),
-                            {options.yes, StdinAnswersPrompts(), 0});
+                            {options.yes, StdinAnswersPrompts(), 0}, &listener);
 
   const char* answer = options.yes ? "yes-option" : StdinAnswersPrompts() ? "enter" : "no-terminal";
   std::unique_ptr<EventingOperator> eventing;
@@ -175,27 +177,31 @@ int main(int argc, char** argv) {
   paramStruct.links = &links;
   paramStruct.image = &image;
   display.Start();
-  if (events) events->StartWatching();
+  if (events) events->RunStarting();
   StartBurn(&paramStruct);
-  if (events) events->StopWatching();
   display.Stop();
 
+  // The kind of end comes from the core: its final message's outcome, or the
+  // stop it reported.
   ExitStatus status = ExitStatus::UnknownEnd;
   std::string final = terminal.finalShown();
-  if (terminal.hasFinalMessage()) {
-    status = ExitStatusForMessage(terminal.finalText().c_str(), terminal.finalCaption().c_str());
-  } else if (stop.requested()) {
+  const char* outcome = "unknown";
+  if (terminal.interrupted()) {
     status = ExitStatus::Interrupted;
-    final = InterruptionMessage(watch.eraseBegun.load());
+    final = InterruptionMessage(terminal.eraseBegun());
+    outcome = "interrupted";
     console.Result(final);
+  } else if (terminal.hasFinalMessage()) {
+    status = ExitStatusFor(terminal.finalOutcome());
+    outcome = OutcomeName(terminal.finalOutcome());
   }
   if (transcript) transcript->Footer(final, static_cast<int>(status));
   stop.Uninstall();
   if (events) {
-    if (terminal.hasFinalMessage()) {
-      events->Final(terminal.finalText().c_str(), terminal.finalCaption().c_str());
-    } else if (!final.empty()) {
-      events->Final(final.c_str(), "");
+    if (terminal.interrupted()) {
+      events->Final(final, "", outcome);
+    } else if (terminal.hasFinalMessage()) {
+      events->Final(terminal.finalText(), terminal.finalCaption(), outcome);
     }
     events->Exit(static_cast<int>(status));
   }

@@ -21,7 +21,9 @@ std::string Get(const std::map<std::string, std::string>& event, const char* nam
 void PortRun::Apply(const std::map<std::string, std::string>& event) {
   const std::string kind = Get(event, "event");
   if (kind == "phase") {
+    // A new phase starts with its own progress, never the last one's.
     phase = Get(event, "phase");
+    percent = Int(event, "percent");
   } else if (kind == "progress") {
     percent = Int(event, "percent");
     elapsed = Int(event, "elapsed");
@@ -41,8 +43,8 @@ void PortRun::Apply(const std::map<std::string, std::string>& event) {
 std::string PortRun::LiveLine() const {
   char line[512];
   if (Ended()) {
-    std::snprintf(line, sizeof line, "%s: %s: %s", port.c_str(),
-                  finalCaption.empty() ? "ENDED" : finalCaption.c_str(),
+    std::snprintf(line, sizeof line, "%s: %s%s%s", port.c_str(), finalCaption.c_str(),
+                  finalCaption.empty() ? "" : ": ",
                   finalText.empty() ? "(no final message)" : finalText.c_str());
   } else if (!prompt.empty()) {
     std::snprintf(line, sizeof line, "%s: %s", port.c_str(), prompt.c_str());
@@ -62,8 +64,10 @@ std::string SummaryTable(const std::vector<PortRun>& runs) {
                 "retries", "final message");
   std::string table = row;
   for (const PortRun& run : runs) {
-    const std::string message =
-        run.finalText.empty() ? "(no final message)" : run.finalCaption + ": " + run.finalText;
+    // plcburn's own ends (an interruption) have no caption.
+    const std::string message = run.finalText.empty()      ? "(no final message)"
+                                : run.finalCaption.empty() ? run.finalText
+                                                           : run.finalCaption + ": " + run.finalText;
     std::snprintf(row, sizeof row, "%-*s  %6d  %5.1f s  %7d  %s\n", width, run.port.c_str(),
                   run.status, run.seconds, run.retries, message.c_str());
     table += row;

@@ -79,8 +79,10 @@ void ProgressDisplay::Draw() {
   if (programming_) {
     const double seconds = std::chrono::duration<double>(now - programmingSince_).count();
     if (seconds >= kRateAfterSeconds) {
-      line += RateAndTimeLeft(watch_.programmingBytes.load(std::memory_order_relaxed), seconds,
-                              progress);
+      // The acknowledged share of the image, as the worker counts it.
+      const uint64_t bytes = uint64_t{fileLength} *
+                             static_cast<uint64_t>(progress) / 100;
+      line += RateAndTimeLeft(bytes, seconds, progress);
     }
   }
   if (console_.personIsTerminal()) {

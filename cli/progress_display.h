@@ -14,14 +14,14 @@
 #include <thread>
 
 #include "cli/console.h"
-#include "cli/exchange_watch.h"
+#include "cli/run_reports.h"
 #include "cli/transcript.h"
 
 class ProgressDisplay final : public ActivityListener {
  public:
   // `transcript` (may be null) records what the person is shown of waits and retries.
-  ProgressDisplay(Console& console, const RunWatch& watch, Transcript* transcript = nullptr)
-      : console_(console), watch_(watch), transcript_(transcript) {}
+  ProgressDisplay(Console& console, Transcript* transcript = nullptr)
+      : console_(console), transcript_(transcript) {}
   ~ProgressDisplay() override { Stop(); }
   ProgressDisplay(const ProgressDisplay&) = delete;
   ProgressDisplay& operator=(const ProgressDisplay&) = delete;
@@ -48,7 +48,6 @@ class ProgressDisplay final : public ActivityListener {
   void Draw();
 
   Console& console_;
-  const RunWatch& watch_;
   Transcript* transcript_;
   std::thread thread_;
   std::atomic<bool> running_{false};

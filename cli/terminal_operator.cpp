@@ -1,29 +1,31 @@
 #include "cli/terminal_operator.h"
 
 #include <chrono>
-#include <cstring>
 
 #include "cli/enter_key.h"
 #include "cli/open_failure_text.h"
 #include "cli/program_name.h"
-#include "update/messages.h"
-
-bool TerminalOperator::IsPrompt(const char* text) {
-  return std::strcmp(text, msg::kReplugPrompt) == 0 ||
-         std::strcmp(text, msg::kPowerCyclePrompt) == 0;
-}
 
 void TerminalOperator::Record(const char* what, const std::string& detail) {
   if (transcript_ != nullptr) transcript_->Event(what, detail);
 }
 
-void TerminalOperator::ShowMessage(const char* text, const char* caption, MessageIcon) {
-  if (stop_.requested()) {
-    Record("MESSAGE-AFTER-STOP", std::string(caption) + ": " + text);
-    return;
-  }
-  std::string shown = std::string(caption) + ": " + text;
-  if (IsPrompt(text)) {
+std::string TerminalOperator::ShownText(const char* text, Outcome outcome) const {
+  const OpenFailure& failure = links_.lastFailure();
+  if (outcome == Outcome::LinkNotOpened && failure.failed) return OpenFailureMessage(failure);
+  return text;
+}
+
+void TerminalOperator::RunInterrupted(bool eraseBegun) {
+  interrupted_ = true;
+  eraseBegun_ = eraseBegun;
+  Record("INTERRUPTED", eraseBegun ? "the erase had begun" : "nothing erased");
+}
+
+void TerminalOperator::ShowMessage(const char* text, const char* caption, MessageIcon,
+                                   Outcome outcome) {
+  std::string shown = std::string(caption) + ": " + ShownText(text, outcome);
+  if (outcome == Outcome::Prompt) {
     Record("MESSAGE", shown);
     display_.Pause(true);
     // Even --quiet shows a prompt that waits for the person.
@@ -38,10 +40,7 @@ void TerminalOperator::ShowMessage(const char* text, const char* caption, Messag
   }
   std::vector<std::string> reasons;
   const OpenFailure& failure = links_.lastFailure();
-  if (failure.failed && std::strncmp(text, "CANNOT open ", 12) == 0) {
-    shown = std::string(caption) + ": " + OpenFailureMessage(failure);
-    reasons = OpenFailureReason(failure);
-  }
+  if (outcome == Outcome::LinkNotOpened && failure.failed) reasons = OpenFailureReason(failure);
   Record("MESSAGE", shown);
   console_.Result(shown);
   for (const std::string& line : reasons) {
@@ -49,7 +48,8 @@ void TerminalOperator::ShowMessage(const char* text, const char* caption, Messag
     console_.Tell(line);
   }
   hasFinal_ = true;
-  finalText_ = text;
+  finalOutcome_ = outcome;
+  finalText_ = ShownText(text, outcome);
   finalCaption_ = caption;
   finalShown_ = shown;
 }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/request_names.h"
+#include "cli/ascii_text.h"
 
 Transcript::Transcript(std::FILE* file) : file_(file), start_(std::chrono::steady_clock::now()) {
   // Every block is a line; let the buffer take them, not a write per line.

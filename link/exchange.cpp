@@ -128,12 +128,14 @@ ExchangeResult Exchange(Link* link, const uint8_t* request, uint32_t requestLeng
       case Verdict::AcceptUnanswered:
         // The PLC restarted: nothing it was asked before will be answered.
         ledger.ForgetPending();
+        listener.Answered(options.command);
         return ExchangeResult::Accepted;
       case Verdict::Accept:
         if (firstWrite && !hadDebt && ledger.PendingBytes() == 0) {
           ledger.Learn(options.command, answeredUs - writeUs);
         }
         CollectCopiesReplies(link, options.command, oldestUnansweredUs, writeUs, answeredUs);
+        listener.Answered(options.command);
         return ExchangeResult::Accepted;
       case Verdict::Stop:
         ledger.LeavePending(true);

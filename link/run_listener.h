@@ -45,6 +45,8 @@ class RunListener {
  public:
   virtual ~RunListener() = default;
   virtual void AttemptFailed(const FailedAttempt&) {}
+  // The exchange has its answer (after any failed attempts it reported).
+  virtual void Answered(Command) {}
   // A new phase (flashStatus) always comes with its progress.
   virtual void PhaseChanged(int32_t /*phase*/, int32_t /*progress*/) {}
   virtual void ProgressChanged(int32_t /*progress*/) {}

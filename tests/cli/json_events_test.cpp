@@ -1,6 +1,5 @@
-// --json: every line one flat object that reads back as written; the watcher
-// tells phases, retries and progress from the shared state as the worker
-// leaves them.
+// --json: every line one flat object that reads back as written; the core's
+// reports told as events, progress at most once a second and its end always.
 
 #include "cli/json_events.h"
 
@@ -72,8 +71,6 @@ class JsonEventsTest : public ::testing::Test {
     return events;
   }
 
-  static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }
-
   std::FILE* out_ = nullptr;
 };
 
@@ -87,17 +84,14 @@ TEST_F(JsonEventsTest, ARunToldInOrderWithItsPort) {
     image.length = 65536;
     image.sha256 = std::string(64, 'a');
     events.Start("1.0.0", "RU7", image);
-    events.StartWatching();
-    Settle();
-    flashStatus = 1;  // erasing, with two failed attempts on the way
+    events.RunStarting();
     totalErrCounter = 2;
-    errCounter = 2;
-    Settle();
-    flashStatus = 2;
-    progress = 40;  // a second after the first progress: told
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    events.StopWatching();
-    events.Final("Firmware update is SUCCESSFUL", "INFORMATION");
+    events.Retry({Command::BootVersion, AttemptFailure::NoAnswer, 2, 6});
+    events.Phase(1, 0);
+    events.Phase(2, 0);
+    events.Progress(40);  // within a second of the phase: not told
+    events.Progress(100);  // the end: told at once
+    events.Final("Firmware update is SUCCESSFUL", "INFORMATION", "success");
     events.Exit(0);
   }
   const auto events = Events();
@@ -107,28 +101,30 @@ TEST_F(JsonEventsTest, ARunToldInOrderWithItsPort) {
     EXPECT_TRUE(e.count("t"));
     kinds.push_back(e.at("event"));
   }
-  const std::vector<std::string> expected = {"start", "phase",    "progress", "phase", "retry",
-                                             "phase", "progress", "final",    "exit"};
+  const std::vector<std::string> expected = {"start", "phase",    "retry", "phase",
+                                             "phase", "progress", "final", "exit"};
   EXPECT_EQ(kinds, expected);
   ASSERT_EQ(events.size(), expected.size());
   EXPECT_EQ(events[0].at("sha256"), std::string(64, 'a'));
   EXPECT_EQ(events[0].at("size"), "65536");
   EXPECT_EQ(events[1].at("phase"), "Idle");
+  EXPECT_EQ(events[2].at("command"), "VERSION");
+  EXPECT_EQ(events[2].at("why"), "no answer");
+  EXPECT_EQ(events[2].at("errors"), "2");
+  EXPECT_EQ(events[2].at("total_errors"), "2");
   EXPECT_EQ(events[3].at("phase"), "Erasing");
-  EXPECT_EQ(events[4].at("total_errors"), "2");
-  EXPECT_EQ(events[5].at("phase"), "Programming");
-  EXPECT_EQ(events[6].at("percent"), "40");
-  EXPECT_EQ(events[8].at("status"), "0");
+  EXPECT_EQ(events[4].at("phase"), "Programming");
+  EXPECT_EQ(events[4].at("percent"), "0");
+  EXPECT_EQ(events[5].at("percent"), "100");
+  EXPECT_EQ(events[6].at("outcome"), "success");
+  EXPECT_EQ(events[7].at("status"), "0");
 }
 
 // A reader knows only the three phases: anything else is told as idle.
 TEST_F(JsonEventsTest, AnUnknownPhaseIsToldAsIdle) {
-  flashStatus = 3;
   {
     JsonEvents events(out_, "p");
-    events.StartWatching();
-    Settle();
-    events.StopWatching();
+    events.Phase(3, 0);
   }
   std::vector<std::string> phases;
   for (const auto& e : Events()) {
@@ -137,56 +133,28 @@ TEST_F(JsonEventsTest, AnUnknownPhaseIsToldAsIdle) {
   EXPECT_EQ(phases, std::vector<std::string>{"Idle"});
 }
 
-// Progress moving every tick is told at most once a second.
-TEST_F(JsonEventsTest, ProgressAtMostOnceASecond) {
+// Progress moving every tick is told at most once a second; its end at once.
+TEST_F(JsonEventsTest, ProgressAtMostOnceASecondAndItsEndAlways) {
   {
     JsonEvents events(out_, "p");
-    events.StartWatching();
     for (int percent = 1; percent <= 25; ++percent) {
-      progress = percent;
+      events.Progress(percent);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    events.StopWatching();
+    events.Progress(100);
   }
   std::vector<double> times;
+  std::vector<std::string> percents;
   for (const auto& e : Events()) {
-    if (e.at("event") == "progress") times.push_back(std::stod(e.at("t")));
+    if (e.at("event") != "progress") continue;
+    times.push_back(std::stod(e.at("t")));
+    percents.push_back(e.at("percent"));
   }
-  ASSERT_GE(times.size(), 2u);
-  EXPECT_LE(times.size(), 4u);
-  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 0.99);
-}
-
-class SilentPerson final : public Operator {
- public:
-  void ShowMessage(const char*, const char*, MessageIcon) override {}
-  void EnableStartControl(bool) override {}
-  void StopElapsedTimer() override {}
-  void WaitSeconds(unsigned) override {}
-};
-
-// The worker clears the counters right after its last message: attempts that
-// failed just before it are told all the same, and before it.
-TEST_F(JsonEventsTest, RetriesJustBeforeTheLastMessageAreToldBeforeIt) {
-  {
-    JsonEvents events(out_, "p");
-    SilentPerson person;
-    EventingOperator shown(person, events, "yes-option");
-    events.StartWatching();
-    Settle();
-    totalErrCounter = 6;
-    errCounter = 6;
-    shown.ShowMessage("Firmware update is FAILED", "ERROR", MessageIcon::Error);
-    totalErrCounter = 0;
-    errCounter = 0;
-    events.StopWatching();
-  }
-  std::vector<std::string> told;
-  for (const auto& e : Events()) {
-    if (e.at("event") == "retry") told.push_back("retry " + e.at("total_errors"));
-    if (e.at("event") == "message") told.push_back("message " + e.at("text"));
-  }
-  EXPECT_EQ(told, (std::vector<std::string>{"retry 6", "message Firmware update is FAILED"}));
+  ASSERT_GE(times.size(), 3u);
+  EXPECT_LE(times.size(), 5u);
+  for (size_t i = 1; i + 1 < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 0.99);
+  EXPECT_EQ(percents.front(), "1");
+  EXPECT_EQ(percents.back(), "100");
 }
 
 }  // namespace

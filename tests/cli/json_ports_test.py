@@ -70,9 +70,12 @@ def single_port(work):
     check("Erasing" in phases and "Programming" in phases
           and phases.index("Erasing") < phases.index("Programming"),
           f"json: phases in order: {phases}")
-    times = [e["t"] for e in events if e.get("event") == "progress"]
+    progress = [e for e in events if e.get("event") == "progress"]
+    times = [e["t"] for e in progress if e.get("percent") != 100]
     check(all(b - a >= 0.99 for a, b in zip(times, times[1:])),
           f"json: progress at most once a second: {times}")
+    check(progress and progress[-1].get("percent") == 100,
+          f"json: the last progress of a successful transfer is not 100 %: {progress[-1:]}")
 
     # The same story as the transcript: every message and prompt shown, each
     # answer, the final message, the exit status, and programming at 115200.
@@ -176,9 +179,46 @@ def interrupted_ports(work, image):
     events = events_of("".join(lines) + rest)
     check(burn.returncode == 130, f"interrupt: the parent ends with {burn.returncode}:\n{errors}")
     for link, _ in sims:
-        ends = [e.get("status") for e in events if e.get("port") == link and e["event"] == "exit"]
+        own = [e for e in events if e.get("port") == link]
+        ends = [e.get("status") for e in own if e["event"] == "exit"]
         check(ends == [130], f"interrupt: {link} ends with {ends}")
+        kinds = [e["event"] for e in own]
+        after = kinds[kinds.index("stop") + 1:] if "stop" in kinds else []
+        check("stop" in kinds and "retry" not in after and "message" not in after,
+              f"interrupt: {link}: a failure told after the stop: {kinds}")
+        final = [e for e in own if e["event"] == "final"]
+        check(len(final) == 1 and final[0].get("outcome") == "interrupted"
+              and final[0].get("text", "").startswith("INTERRUPTED: the erase had begun"),
+              f"interrupt: {link}: final {final}")
+        row = [line for line in errors.splitlines() if line.startswith(link + " ")]
+        check(len(row) == 1 and row[0].split()[4] == "0",
+              f"interrupt: the summary row of {link} counts retries: {row}")
     print("PASS [interrupt]" if not failures else "done [interrupt]")
+
+
+def long_port_paths(work, image):
+    """Ports named by long paths: every output names them whole, the message
+    of the one that cannot be opened too."""
+    station = os.path.join(work, "srv", "station")
+    os.makedirs(station)
+    link, sim = start_sim(PLCSIM, station, "plc-1", "--expect", image)
+    missing = os.path.join(station, "plc-2")
+    burn = subprocess.run([PLCBURN, "--image", image, "--yes", "--json", "--port", link,
+                           "--port", missing], stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, timeout=180)
+    check(sim.wait(timeout=60) == 0, "long: the PLC does not hold the image")
+    check(burn.returncode == 4, f"long: the worst status is 4, not {burn.returncode}")
+    events = events_of(burn.stdout)
+    finals = {e["port"]: e for e in events if e.get("event") == "final"}
+    whole = f"CANNOT open {missing} Port!!!"
+    check(finals.get(missing, {}).get("text") == whole
+          and finals[missing].get("outcome") == "link-not-opened",
+          f"long: final event of {missing}: {finals.get(missing)}")
+    check(finals.get(link, {}).get("outcome") == "success", f"long: final event of {link}")
+    rows = [line for line in burn.stderr.splitlines() if line.startswith(missing + " ")]
+    check(len(rows) == 1 and rows[0].endswith("ERROR: " + whole),
+          f"long: the summary row of {missing}: {rows}")
+    print("PASS [long]" if not failures else "done [long]")
 
 
 def main():
@@ -188,6 +228,7 @@ def main():
         single_port(work)
         several_ports(work, image)
         interrupted_ports(work, image)
+        long_port_paths(work, image)
         prompts_per_port(work)
     sys.exit(1 if failures else 0)
 

@@ -11,7 +11,7 @@
 #include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/port_list.h"
-#include "cli/request_names.h"
+#include "cli/verbose_link.h"
 #include "cli/sha256.h"
 #include "cli/terminal_operator.h"
 #include "update/messages.h"
@@ -20,57 +20,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The kind of end the worker gives with its final message decides the status;
+// every kind is in the table, so a kind added without a status shows here.
 TEST(ExitStatus, EachKindOfEndHasItsOwnStatus) {
-  struct Case {
-    const char* text;
-    const char* caption;
-    ExitStatus status;
+  const std::pair<Outcome, ExitStatus> table[] = {
+      {Outcome::Prompt, ExitStatus::UnknownEnd},
+      {Outcome::Success, ExitStatus::Success},
+      {Outcome::ImageMissing, ExitStatus::ImageRefused},
+      {Outcome::ImageTooLarge, ExitStatus::ImageRefused},
+      {Outcome::ImageTooSmall, ExitStatus::ImageRefused},
+      {Outcome::ImageEmpty, ExitStatus::ImageRefused},
+      {Outcome::LinkNotOpened, ExitStatus::LinkNotOpened},
+      {Outcome::HandshakeFailed, ExitStatus::PlcRefused},
+      {Outcome::RunMode, ExitStatus::PlcRefused},
+      {Outcome::PlcTypeWrong, ExitStatus::PlcRefused},
+      {Outcome::IdCheckFailed, ExitStatus::PlcRefused},
+      {Outcome::VariantRefused, ExitStatus::PlcRefused},
+      {Outcome::BootloaderVersionRefused, ExitStatus::PlcRefused},
+      {Outcome::RestartRequestFailed, ExitStatus::PlcRefused},
+      {Outcome::NoBootloader, ExitStatus::NoBootloader},
+      {Outcome::BootloaderSilent, ExitStatus::BootloaderSilent},
+      {Outcome::TransferFailed, ExitStatus::TransferFailed},
+      {Outcome::FlashWriteError, ExitStatus::FlashWriteError},
   };
-  const Case cases[] = {
-      {msg::kSuccessReplug, "Information", ExitStatus::Success},
-      {msg::kSuccess, "INFORMATION", ExitStatus::Success},
-      {"The file size EXCEEDS the MAXIMUM size (2028 * 1024)", "ERROR", ExitStatus::ImageRefused},
-      {"The file size EXCEEDS the MAXIMUM size (4 * 1024)", "ERROR", ExitStatus::ImageRefused},
-      {msg::kImageMissing, "ERROR", ExitStatus::ImageRefused},
-      {msg::kImageBelowSectorMinimum, "ERROR", ExitStatus::ImageRefused},
-      {"CANNOT open USB Port!!!", "ERROR", ExitStatus::LinkNotOpened},
-      {"CANNOT open  Port!!!", "ERROR", ExitStatus::LinkNotOpened},
-      {"CANNOT open pts/3 Port!!!", "ERROR", ExitStatus::LinkNotOpened},
-      {"NO RESPONSE @ State 1", "ERROR", ExitStatus::PlcRefused},
-      {"NO RESPONSE @ State 3", "ERROR", ExitStatus::PlcRefused},
-      {"PLC in RUN MODE", "ERROR", ExitStatus::PlcRefused},
-      {"PLC type is WRONG", "ERROR", ExitStatus::PlcRefused},
-      {"UNKNOWN MESSAGE", "ERROR", ExitStatus::PlcRefused},
-      {"UNKNOWN MESSAGE @ State 2", "ERROR", ExitStatus::PlcRefused},
-      {"UNKNOWN ERROR CODE @ State 3", "ERROR", ExitStatus::PlcRefused},
-      {msg::kRc7IsNotRc28, "ERROR", ExitStatus::PlcRefused},
-      {msg::kPm7Pn7NoUpgrade, "ERROR", ExitStatus::PlcRefused},
-      {msg::kRvNoDowngrade, "ERROR", ExitStatus::PlcRefused},
-      {msg::kGateV09, "ERROR", ExitStatus::PlcRefused},
-      {msg::kGateUnknown, "ERROR", ExitStatus::PlcRefused},
-      {msg::kNoVersionReply, "ERROR", ExitStatus::BootloaderSilent},
-      {msg::kNoEraseReply, "ERROR", ExitStatus::BootloaderSilent},
-      {msg::kNoUpdateReply, "ERROR", ExitStatus::BootloaderSilent},
-      {msg::kUpdateFailed, "ERROR", ExitStatus::TransferFailed},
-      {msg::kFlashWriteError, "ERROR", ExitStatus::FlashWriteError},
-      {msg::kNoBootloader, "ERROR", ExitStatus::NoBootloader},
-      {msg::kImageEmpty, "ERROR", ExitStatus::ImageRefused},
-      // Near misses of the success texts are no success.
-      {"Firmware update is SUCCESSFUL ", "INFORMATION", ExitStatus::UnknownEnd},
-      {msg::kSuccess, "ERROR", ExitStatus::UnknownEnd},
-      {"", "ERROR", ExitStatus::UnknownEnd},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ExitStatusForMessage(c.text, c.caption), c.status) << '"' << c.text << '"';
+  ASSERT_EQ(std::size(table), static_cast<size_t>(kOutcomeCount));
+  for (const auto& [outcome, status] : table) {
+    EXPECT_EQ(ExitStatusFor(outcome), status) << OutcomeName(outcome);
   }
-  EXPECT_EQ(ExitStatusForMessage(nullptr, nullptr), ExitStatus::UnknownEnd);
-}
-
-TEST(ExitStatus, OnlyTheTwoReconnectRequestsArePrompts) {
-  EXPECT_TRUE(TerminalOperator::IsPrompt(msg::kReplugPrompt));
-  EXPECT_TRUE(TerminalOperator::IsPrompt(msg::kPowerCyclePrompt));
-  EXPECT_FALSE(TerminalOperator::IsPrompt(msg::kSuccessReplug));
-  EXPECT_FALSE(TerminalOperator::IsPrompt("PLC type is WRONG"));
 }
 
 CliOptions Parse(std::vector<const char*> args) {
@@ -192,15 +168,17 @@ TEST(Sha256, KnownDigests) {
             "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
 }
 
-TEST(RequestNames, AsAPersonReadsThem) {
-  const auto name = [](const std::string& s) {
-    return RequestName(reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint32_t>(s.size()));
+TEST(VerboseBytes, AsAPersonReadsThem) {
+  const auto shown = [](const std::string& s) {
+    return VerboseLink::Readable(reinterpret_cast<const uint8_t*>(s.data()),
+                                 static_cast<uint32_t>(s.size()));
   };
-  EXPECT_EQ(name(":0003156A00017D\r\n"), "read D1386");
-  EXPECT_EQ(name(":006401590141\r\n"), ":006401590141");
-  EXPECT_EQ(name("VERSION"), "VERSION");
-  EXPECT_EQ(name(std::string("\x02\x01\xFE", 3)), "block");
-  EXPECT_EQ(name("\x04"), "EOT");
+  EXPECT_EQ(shown(":0003156A00017D\r\n"), ":0003156A00017D");
+  EXPECT_EQ(shown("VERSION"), "VERSION");
+  EXPECT_EQ(shown(std::string("\x02\x01\xFE", 3)), "02 01 FE");
+  EXPECT_EQ(shown(std::string(20, '\x02')), "02 02 02 02 02 02 02 02 02 02 02 02 02 02 02 02 ...");
+  EXPECT_EQ(shown("\x06"), "06 (ACK)");
+  EXPECT_EQ(shown(""), "nothing");
 }
 
 TEST(PortList, DisplayNameFitsTheNineCharacterPortSlot) {

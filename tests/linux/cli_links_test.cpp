@@ -34,7 +34,7 @@ class UsbModelLinks : public ::testing::Test {
 
   // Which pseudo-terminal the link that `port` opens writes to.
   const PtyPair* Opened(const std::string& port) {
-    CliLinks links(port, stop_, watch_, display_, console_, nullptr);
+    CliLinks links(port, stop_, console_, nullptr);
     links.UseUsbRoots((root_ / "sys").string(), (root_ / "dev").string());
     Link* link = links.OpenUsb("");
     if (link == nullptr) return nullptr;
@@ -50,9 +50,7 @@ class UsbModelLinks : public ::testing::Test {
   PtyPair named_;
   fs::path root_;
   StopRequest stop_;
-  RunWatch watch_;
   Console console_{stderr, false, stdout, false, Verbosity::Quiet};
-  ProgressDisplay display_{console_, watch_};
 };
 
 TEST_F(UsbModelLinks, AnExplicitPortWinsOverTheDiscoveredPlc) {

@@ -17,11 +17,13 @@
 
 #include "catalogue/shared_state.h"
 #include "cli/console.h"
-#include "cli/exchange_watch.h"
+#include "cli/json_events.h"
 #include "cli/progress_display.h"
+#include "cli/run_reports.h"
 #include "cli/stop_request.h"
 #include "cli/stoppable_link.h"
 #include "cli/transcript.h"
+#include "cli/verbose_link.h"
 #include "link/os_links.h"
 #include "pty_pair.h"
 
@@ -81,6 +83,9 @@ class AckLink final : public Link {
   uint64_t NowMicros() const override { return 0; }
 };
 
+// The worker's reports (attempts, phases, progress) reach the display, the
+// console, the transcript and the JSON events while the display thread draws
+// and the signal thread tells.
 TEST(SharedOutput, WorkerDisplayAndSignalThreadWriteTogether) {
   ResetSharedState();
   std::FILE* person = std::tmpfile();
@@ -92,23 +97,31 @@ TEST(SharedOutput, WorkerDisplayAndSignalThreadWriteTogether) {
   ASSERT_NE(transcript, nullptr) << error;
   {
     Console console(person, false, script, false, Verbosity::Verbose);
-    RunWatch watch;
-    ProgressDisplay display(console, watch);
+    ProgressDisplay display(console, transcript);
+    StopRequest stop;
+    JsonEvents events(script, "p");
+    CliRunListener listener(stop, display, console, transcript, &events);
     AckLink ack;
-    ExchangeWatch link(&ack, watch, display, console);
+    VerboseLink link(&ack, console);
     display.Start();
     std::thread worker([&] {
-      flashStatus = 2;
+      SetRunListener(&listener);
+      EnterPhase(2);
       uint8_t block[261] = {0x02};
       uint8_t reply[1];
       for (int k = 1; k <= 300; ++k) {
         block[1] = static_cast<uint8_t>(k);
         link.Write(block, sizeof block);
         link.Read(reply, 1);
+        if (k % 50 == 0) {
+          listener.AttemptFailed({Command::Block, AttemptFailure::NoAnswer, 1, 6});
+          listener.Answered(Command::Block);
+        }
         transcript->Bytes("TX", block, 8);
-        progress = k / 3;
+        SetProgress(k / 3);
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
+      SetRunListener(nullptr);
     });
     for (int i = 0; i < 20; ++i) {
       console.Tell("from the signal thread");
@@ -118,8 +131,6 @@ TEST(SharedOutput, WorkerDisplayAndSignalThreadWriteTogether) {
     worker.join();
     display.Stop();
     console.Result("INFORMATION: done");
-    EXPECT_TRUE(watch.eraseBegun.load());
-    EXPECT_EQ(watch.programmingBytes.load(), 300u * 261u);
   }
   transcript->Footer("done", 0);
   delete transcript;
@@ -128,7 +139,8 @@ TEST(SharedOutput, WorkerDisplayAndSignalThreadWriteTogether) {
   char chunk[4096];
   for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, person)) > 0;) shown.append(chunk, n);
   EXPECT_NE(shown.find("Status: Programming"), std::string::npos);
-  EXPECT_NE(shown.find("  -> block"), std::string::npos);
+  EXPECT_NE(shown.find("  -> 02 32 00"), std::string::npos);
+  EXPECT_NE(shown.find("no answer to block, attempt 2 of 6"), std::string::npos);
   std::fclose(person);
   std::fclose(script);
   std::ifstream in(transcriptPath);

@@ -255,7 +255,7 @@ case "$case" in
     set_tty_cooked
     interrupt_burn "-> :006401594944B5" TERM --port "$work/tty" --yes --verbose --transcript "$work/burn.txt"
     expect_interrupted "$nothing_erased"
-    interrupt_burn "no answer to :006401594944B5, attempt 2 of 6" HUP \
+    interrupt_burn "no answer to identifier query, attempt 2 of 6" HUP \
       --port "$work/tty" --yes --transcript "$work/burn.txt"
     expect_interrupted "$nothing_erased"
     finish_update

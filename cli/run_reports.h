@@ -1,0 +1,50 @@
+#pragma once
+// What plcburn makes of the core's reports while a run goes on: the person's
+// status line learns of each failed attempt ("no answer to VERSION, attempt 3
+// of 6"), --json tells retries, phases and progress, --transcript records the
+// attempts, --verbose lists them; and a stop request reaches the core here.
+
+#include <string>
+
+#include "cli/console.h"
+#include "cli/stop_request.h"
+#include "cli/transcript.h"
+#include "link/run_listener.h"
+
+class JsonEvents;
+
+// What the reports show the person: the progress display.
+class ActivityListener {
+ public:
+  virtual ~ActivityListener() = default;
+  virtual void ShowActivity(const std::string& text) = 0;
+  virtual void ClearActivity() = 0;
+};
+
+class CliRunListener final : public RunListener {
+ public:
+  // `transcript` and `events` may be null.
+  CliRunListener(const StopRequest& stop, ActivityListener& activity, Console& console,
+                 Transcript* transcript, JsonEvents* events)
+      : stop_(stop),
+        activity_(activity),
+        console_(console),
+        transcript_(transcript),
+        events_(events) {}
+
+  void AttemptFailed(const FailedAttempt& attempt) override;
+  void Answered(Command command) override;
+  void PhaseChanged(int32_t phase, int32_t percent) override;
+  void ProgressChanged(int32_t percent) override;
+  bool StopRequested() const override { return stop_.requested(); }
+
+  // "no answer to VERSION, attempt 3 of 6"; "... VERSION, giving up" after the last.
+  static std::string AttemptText(const FailedAttempt& attempt);
+
+ private:
+  const StopRequest& stop_;
+  ActivityListener& activity_;
+  Console& console_;
+  Transcript* transcript_;
+  JsonEvents* events_;
+};
