@@ -2,6 +2,8 @@
 // plcburn's exit status: one number for each kind of end, chosen from the
 // worker's final message. The table is in exit_status.cpp; the README lists it.
 
+#include <string>
+
 enum class ExitStatus : int {
   Success = 0,            // "Firmware update is SUCCESSFUL..."
   UnknownEnd = 1,         // the run ended with a message this table does not know
@@ -21,4 +23,4 @@ enum class ExitStatus : int {
 ExitStatus ExitStatusForMessage(const char* text, const char* caption);
 
 // One line per status for --help: "  0  the update succeeded".
-const char* ExitStatusHelp();
+std::string ExitStatusHelp();

@@ -19,9 +19,11 @@
 #include "cli/json_events.h"
 #include "cli/local_ports.h"
 #include "cli/options.h"
+#include "cli/port_checks.h"
 #include "cli/process_env.h"
 #include "cli/program_name.h"
 #include "cli/progress_display.h"
+#include "cli/safe_text.h"
 #include "cli/several_ports.h"
 #include "cli/stop_request.h"
 #include "cli/terminal_operator.h"
@@ -107,6 +109,9 @@ int main(int argc, char** argv) {
                        : "Link:  COM port");
     return 0;
   }
+  if (const std::string refused = RefusedPorts(options.ports); !refused.empty()) {
+    return Refuse(refused);
+  }
   if (options.all || options.ports.size() > 1) {
     return RunPorts(options, options.all ? AllPlcPorts(usb) : options.ports);
   }
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Transcript> transcript;
   if (!options.transcript.empty()) {
     std::string why;
-    transcript.reset(Transcript::Open(options.transcript, why));
+    transcript.reset(Transcript::Open(options.transcript, options.image, why));
     if (!transcript) return Refuse(why);
     transcript->HeaderLine("plcburn", PLCBURN_VERSION);
     transcript->HeaderLine("started", LocalTimeNow());
@@ -152,7 +157,7 @@ int main(int argc, char** argv) {
         // The worker may be anywhere: put the port back as it was before we go.
         RestorePortsBeforeExit();
         const std::string text = InterruptionMessage(watch.eraseBegun.load());
-        console.Result(text);
+        console.ResultUnlessShown(text);
         if (transcript)
           transcript->Footer(text + " (ended at once)", static_cast<int>(ExitStatus::Interrupted));
       },
@@ -160,7 +165,7 @@ int main(int argc, char** argv) {
 
   console.Say("Model: " + identity.model);
   console.Say("Image: " + Describe(identity));
-  console.Say("Link:  " + LinkDescription(usb, port));
+  console.Say("Link:  " + PrintableName(LinkDescription(usb, port)));
 
   ProgressDisplay display(console, watch, transcript.get());
   CliLinks links(port, stop, watch, display, console, transcript.get());
@@ -187,7 +192,7 @@ int main(int argc, char** argv) {
   } else if (stop.requested()) {
     status = ExitStatus::Interrupted;
     final = InterruptionMessage(watch.eraseBegun.load());
-    console.Result(final);
+    console.ResultUnlessShown(final);
   }
   if (transcript) transcript->Footer(final, static_cast<int>(status));
   stop.Uninstall();

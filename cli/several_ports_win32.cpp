@@ -13,6 +13,7 @@
 #include "cli/json_text.h"
 #include "cli/port_lines_display.h"
 #include "cli/port_runs.h"
+#include "cli/port_transcript_name.h"
 #include "cli/process_env.h"
 
 namespace {
