@@ -19,6 +19,7 @@
 #include "cli/port_lines_display.h"
 #include "cli/port_runs.h"
 #include "cli/process_env.h"
+#include "cli/program_name.h"
 #include "cli/safe_text.h"
 #include "cli/port_transcript_name.h"
 
@@ -116,7 +117,7 @@ int RunSeveralPorts(const SeveralPorts& plan) {
     children[i] = Spawn(plan, plan.ports[i], relayPrompts);
     if (children[i].pid < 0) {
       runs[i].status = 1;
-      runs[i].finalText = "could not start a plcburn for this port: " + OsErrorText(children[i].startError);
+      runs[i].finalText = std::string("could not start a ") + kProgramName + " for this port: " + OsErrorText(children[i].startError);
     }
   }
   PortLinesDisplay display(runs, ::isatty(STDERR_FILENO) != 0,
