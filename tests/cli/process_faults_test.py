@@ -134,7 +134,10 @@ def same_basename(work, image):
 
 
 def two_interrupts(work, image):
-    """A second Ctrl-C just as the run ends after the first: one final message."""
+    """More Ctrl-Cs while the run ends after the first: one final message. The
+    end at once races the run's own end only while the signal thread still
+    listens (up to 0.1 s after the final message), so Ctrl-C comes every 2 ms
+    from the final message until the process is gone."""
     link, sim = start_sim(PLCSIM, work, "twice-int", "--pace-wire")
     burn = subprocess.Popen([PLCBURN, "--image", image, "--yes", "--port", link],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -144,12 +147,15 @@ def two_interrupts(work, image):
         if select.select([burn.stderr], [], [], 0.5)[0]:
             seen += os.read(burn.stderr.fileno(), 4096)
     burn.send_signal(signal.SIGINT)
-    first = burn.stdout.readline()  # the final message: the run is ending
-    burn.send_signal(signal.SIGINT)
-    rest, _ = burn.communicate(timeout=60)
+    out = burn.stdout.readline()  # the final message: the run is ending
+    while burn.poll() is None:
+        burn.send_signal(signal.SIGINT)
+        time.sleep(0.002)
+    out += burn.stdout.read()
+    burn.stderr.read()
     sim.terminate()
     sim.wait(timeout=60)
-    finals = [line for line in (first + rest).decode().splitlines() if line]
+    finals = [line for line in out.decode().splitlines() if line]
     check(burn.returncode == 130 and len(finals) == 1 and finals[0].startswith("INTERRUPTED"),
           f"two Ctrl-Cs: status {burn.returncode}, standard output {finals}")
     print("PASS [two-interrupts]" if not failures else "done [two-interrupts]")
@@ -198,6 +204,12 @@ def crafted_names(work):
 
 
 def main():
+    only = os.environ.get("PROCESS_FAULTS_ONLY")  # one case, when a fix is checked by hand
+    if only:
+        with tempfile.TemporaryDirectory() as work:
+            image = make_image(work, b"RU7_v1.00.00_20220613_01.bin").decode()
+            globals()[only](work, image)
+        sys.exit(1 if failures else 0)
     with tempfile.TemporaryDirectory() as work:
         image = make_image(work, b"RU7_v1.00.00_20220613_01.bin").decode()
         fork_fails(work, image)
