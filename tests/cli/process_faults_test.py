@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from plcsim_runs import check, events_of, failures, start_sim
+from plcsim_runs import check, events_of, failures, port_transcript, start_sim
 
 PLCBURN, PLCSIM, MAKE_IMAGE, SHIM = sys.argv[1:5]
 RECORD = re.compile(rb"^(# [a-z0-9]+: .*|\d+\.\d{6} [A-Z][A-Z-]*( .*)?)$")
@@ -90,7 +90,7 @@ def parent_killed(work, image, at_prompt):
     burn.kill()
     burn.wait()
     killed = time.monotonic()
-    ends = [transcript_ends(f"{transcript}.%2F{link[1:].replace('/', '%2F')}", killed + 10)
+    ends = [transcript_ends(port_transcript(transcript, link), killed + 10)
             for link, _ in sims]
     os.close(master)
     for _, sim in sims:
@@ -115,7 +115,7 @@ def same_basename(work, image):
     check(burn.returncode == 0 and results == [0, 0],
           f"basename: status {burn.returncode}, PLCs {results}")
     for link, _ in sims:
-        path = transcript + "." + link.replace("/", "%2F")
+        path = port_transcript(transcript, link)
         header = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
         check(f"# port: {link}\n" in header and "\nEXIT 0" not in header.split("EXIT 0")[0] and
               header.rstrip().endswith("EXIT 0"), f"basename: {path} is not {link}'s own")
