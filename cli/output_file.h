@@ -13,5 +13,5 @@
 // `option` names the path in a refusal ("--transcript"); `imagePath` is the
 // --image file, or empty for the built-in image. Null with `error` set to the
 // reason when refused or not writable.
-std::FILE* OpenOutputFile(const char* option, const std::string& path,
-                          const std::string& imagePath, std::string& error);
+std::FILE* OpenOutputFile(const char* option, const std::string& path, const std::string& imagePath,
+                          std::string& error);

@@ -27,8 +27,8 @@ std::string Refusal(const struct stat& st, const struct stat* image) {
 
 }  // namespace
 
-std::FILE* OpenOutputFile(const char* option, const std::string& path,
-                          const std::string& imagePath, std::string& error) {
+std::FILE* OpenOutputFile(const char* option, const std::string& path, const std::string& imagePath,
+                          std::string& error) {
   const std::string what = std::string(option) + " " + PrintableName(path) + ": ";
   struct stat imageStat {};
   const struct stat* image =

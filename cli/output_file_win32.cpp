@@ -29,9 +29,9 @@ bool NamesDevice(const std::string& path) {
 
 bool SameFile(HANDLE a, const std::string& imagePath) {
   if (imagePath.empty()) return false;
-  const HANDLE image = CreateFileA(imagePath.c_str(), 0,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE image =
+      CreateFileA(imagePath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (image == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION x{}, y{};
   const bool same = GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(image, &y) &&
@@ -43,8 +43,8 @@ bool SameFile(HANDLE a, const std::string& imagePath) {
 
 }  // namespace
 
-std::FILE* OpenOutputFile(const char* option, const std::string& path,
-                          const std::string& imagePath, std::string& error) {
+std::FILE* OpenOutputFile(const char* option, const std::string& path, const std::string& imagePath,
+                          std::string& error) {
   const std::string what = std::string(option) + " " + PrintableName(path) + ": ";
   if (NamesDevice(path)) {
     error = what + "is a device, not a file: it could be the PLC's port";

@@ -13,5 +13,4 @@
 // write end of its events pipe. The caller keeps and closes both. Every other
 // descriptor of the parent is expected to be close-on-exec. Returns the
 // child's pid, or -1 with errno set when no process could be made.
-pid_t StartPortChild(const char* program, const std::vector<char*>& argv, int terminal,
-                     int events);
+pid_t StartPortChild(const char* program, const std::vector<char*>& argv, int terminal, int events);

@@ -17,11 +17,8 @@ namespace {
 
 TEST(ProgramWords, EveryTextNamesThisProgramAndItsStopWays) {
   const std::string texts[] = {
-      UsageText(kProgramName),
-      InterruptionMessage(false),
-      InterruptionMessage(true),
-      StopRequest::HelpParagraph(),
-      ExitStatusHelp(),
+      UsageText(kProgramName),      InterruptionMessage(false), InterruptionMessage(true),
+      StopRequest::HelpParagraph(), ExitStatusHelp(),
   };
   const std::regex word("plcburn[A-Za-z0-9_-]*");
   for (const std::string& text : texts) {

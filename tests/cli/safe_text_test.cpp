@@ -55,7 +55,9 @@ TEST(SafeText, PrintableNameEscapesWhatCouldBreakALine) {
        "RU7_x\\nEND INFORMATION: Firmware update is SUCCESSFUL\\r"},
       {"tab\there", "tab\\there"},
       {"esc\x1b[2Jdel\x7f", "esc\\x1B[2Jdel\\x7F"},
-      {"c1 \xc2\x9b" "2J", "c1 \\xC2\\x9B2J"},
+      {"c1 \xc2\x9b"
+       "2J",
+       "c1 \\xC2\\x9B2J"},
       {"latin1 \xe9.bin", "latin1 \\xE9.bin"},
       {std::string("nul\0x", 5), "nul\\x00x"},
   };
@@ -71,11 +73,7 @@ TEST(SafeText, PrintableNameEscapesWhatCouldBreakALine) {
 
 TEST(SafeText, JsonIsValidUtf8AndGivesTheBytesBack) {
   const std::string names[] = {
-      "RU7_q\"uote\nEND\xe9.bin",
-      "\xff\xfe",
-      "\xc3",
-      "caf\xc3\xa9 \xe2\x82\xac",
-      "\xed\xa0\x80",
+      "RU7_q\"uote\nEND\xe9.bin", "\xff\xfe", "\xc3", "caf\xc3\xa9 \xe2\x82\xac", "\xed\xa0\x80",
   };
   for (const std::string& name : names) {
     const std::string quoted = JsonQuoted(name);

@@ -104,7 +104,8 @@ TEST_F(OutputFileTest, ANewFileOrAPreviousTranscriptIsWritten) {
 }
 
 TEST(PortChecks, OnePortTwiceOrOwnTerminalIsRefused) {
-  const std::string here = fs::temp_directory_path() / ("plcburn-ports-" + std::to_string(::getpid()));
+  const std::string here =
+      fs::temp_directory_path() / ("plcburn-ports-" + std::to_string(::getpid()));
   fs::create_directories(here + "/x");
   fs::create_directories(here + "/y");
   std::ofstream(here + "/x/plc") << "";
