@@ -60,7 +60,17 @@ void Console::Status(const std::string& line) {
 
 void Console::Result(const std::string& line) {
   std::lock_guard<std::mutex> hold(lock_);
+  ShowResult(line);
+}
+
+void Console::ShowResult(const std::string& line) {
+  resultShown_ = true;
   EndStatusLine();
   Put(script_, scriptDead_, line + "\n");
   if (personIsTerminal_ && !scriptIsTerminal_) Put(person_, personDead_, line + "\n");
+}
+
+void Console::ResultUnlessShown(const std::string& line) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!resultShown_) ShowResult(line);
 }

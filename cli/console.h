@@ -42,10 +42,14 @@ class Console {
   // The run's final message: standard output, and the person's terminal too
   // when standard output goes elsewhere.
   void Result(const std::string& line);
+  // The same, unless a result was already shown: an end at once (a second
+  // Ctrl-C) that races the run's own end tells one final message, not two.
+  void ResultUnlessShown(const std::string& line);
 
  private:
   // With lock_ held.
   void EndStatusLine();
+  void ShowResult(const std::string& line);
   void Put(std::FILE* out, bool& dead, const std::string& text);
 
   std::FILE* person_;
@@ -58,4 +62,5 @@ class Console {
   bool scriptDead_ = false;
   std::string statusShown_;  // the status line on screen, on a terminal
   bool askOpen_ = false;     // a question waits at the end of the last line
+  bool resultShown_ = false;
 };

@@ -1,5 +1,7 @@
 #include "cli/exit_status.h"
 
+#include "cli/program_name.h"
+#include "cli/stop_request.h"
 
 ExitStatus ExitStatusFor(Outcome outcome) {
   switch (outcome) {
@@ -34,13 +36,16 @@ ExitStatus ExitStatusFor(Outcome outcome) {
   return ExitStatus::UnknownEnd;
 }
 
-const char* ExitStatusHelp() {
+std::string ExitStatusHelp() {
+  const std::string program = kProgramName;
   return "  0  the update succeeded\n"
          "  1  the run ended with no final message\n"
-         "  2  bad command line: unknown option, no single default port, a transcript\n"
-         "     path that is a device, an --image file that is a directory, cannot be\n"
-         "     read or names no PLC model; nothing sent\n"
-         "  3  the image was refused (too large, too small, empty, missing); nothing sent\n"
+         "  2  bad command line: unknown option, no single default port, a port named\n"
+         "     twice or the terminal " + program + " runs on, a transcript path that is\n"
+         "     the image, a FIFO, a device or not a regular file, an --image file that\n"
+         "     is a directory, cannot be read or names no PLC model; nothing sent\n"
+         "  3  the image was refused (too large, too small, empty, or the built-in\n"
+         "     image missing); nothing sent\n"
          "  4  the link could not be opened (\"CANNOT open ... Port!!!\"); nothing sent\n"
          "  5  the PLC was refused before erasing: no answer, RUN mode, wrong type,\n"
          "     wrong variant or bootloader version\n"
@@ -49,6 +54,6 @@ const char* ExitStatusHelp() {
          "  8  flash write error reported by the PLC\n"
          "  9  the PLC never restarted into its bootloader (\"PLC DOES NOT enter the\n"
          "     bootloader, ...\"); nothing erased\n"
-         "130  interrupted by Ctrl-C, SIGTERM or SIGHUP; the final message says what\n"
-         "     state the PLC was left in\n";
+         "130  interrupted by " + StopRequest::StopWays() + "; the final\n"
+         "     message says what state the PLC was left in\n";
 }

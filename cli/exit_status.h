@@ -5,6 +5,8 @@
 
 #include "update/outcome.h"
 
+#include <string>
+
 enum class ExitStatus : int {
   Success = 0,            // "Firmware update is SUCCESSFUL..."
   UnknownEnd = 1,         // the run ended with no final message
@@ -24,4 +26,4 @@ enum class ExitStatus : int {
 ExitStatus ExitStatusFor(Outcome outcome);
 
 // One line per status for --help: "  0  the update succeeded".
-const char* ExitStatusHelp();
+std::string ExitStatusHelp();

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "catalogue/catalogue.h"
+#include "cli/safe_text.h"
 #include "cli/sha256.h"
 #include "update/image_limit.h"
 #include "update/preset.h"
@@ -26,7 +27,7 @@ std::string KnownModels() {
 
 std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path, std::string* error) {
   namespace fs = std::filesystem;
-  const std::string what = "--image " + path + ": ";
+  const std::string what = "--image " + PrintableName(path) + ": ";
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (fs::is_directory(status)) {
@@ -55,14 +56,17 @@ std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path, std::string*
 
   // Only one byte past the model's limit is kept: enough for the worker to
   // refuse the image with its own message, and a file of 4 GiB or more cannot
-  // wrap the 32-bit length into one that the model accepts.
+  // wrap the 32-bit length into one that the model accepts. A file known to
+  // be too large is not read further, nor hashed: its refusal comes at once.
   const uint64_t keep = uint64_t{ImageLimitFor(model).maxLength} + 1;
+  const uint64_t size = fs::file_size(path, ec);
+  const bool tooLarge = !ec && size >= keep;
   Sha256 sha;
   uint8_t chunk[1 << 16];
-  for (;;) {
+  while (!tooLarge || image->bytes_.size() < keep) {
     const size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
     if (got == 0) break;
-    sha.Update(chunk, got);
+    if (!tooLarge) sha.Update(chunk, got);
     const uint64_t room = keep - std::min<uint64_t>(keep, image->bytes_.size());
     image->bytes_.insert(image->bytes_.end(), chunk, chunk + std::min<uint64_t>(room, got));
     image->identity_.length += got;
@@ -70,6 +74,10 @@ std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path, std::string*
   if (std::ferror(file.get())) {
     *error = what + "cannot be read: " + std::strerror(errno);
     return nullptr;
+  }
+  if (tooLarge) {
+    image->identity_.length = size;
+    return image;
   }
   image->identity_.sha256 = sha.FinishHex();
   return image;

@@ -1,5 +1,6 @@
 #include "cli/image_identity.h"
 
+#include "cli/safe_text.h"
 #include "cli/sha256.h"
 
 ImageIdentity IdentifyImage(BuiltInImage& image, const char* model) {
@@ -17,7 +18,9 @@ ImageIdentity IdentifyImage(BuiltInImage& image, const char* model) {
 }
 
 std::string Describe(const ImageIdentity& identity) {
-  if (!identity.present) return identity.fileName + " (missing)";
-  return identity.fileName + ", " + std::to_string(identity.length) + " bytes, SHA-256 " +
-         identity.sha256;
+  const std::string name = PrintableName(identity.fileName);
+  if (!identity.present) return name + " (missing)";
+  const std::string size = name + ", " + std::to_string(identity.length) + " bytes";
+  if (identity.sha256.empty()) return size + ", more than the model takes (not hashed)";
+  return size + ", SHA-256 " + identity.sha256;
 }

@@ -1,10 +1,28 @@
 #include "cli/json_text.h"
 
+#include <cstdint>
 #include <cstdio>
+
+#include "cli/safe_text.h"
 
 std::string JsonQuoted(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    const size_t length = Utf8CharLength(text, at);
+    if (length == 0) {
+      // JSON must be UTF-8: a stray byte is written as the character of the
+      // same number, which ParseFlatJson gives back as that byte.
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<uint8_t>(c)));
+      out += escaped;
+      continue;
+    }
+    if (length > 1) {
+      out.append(text.substr(at, length));
+      at += length - 1;
+      continue;
+    }
     switch (c) {
       case '"':
         out += "\\\"";
@@ -92,8 +110,9 @@ class Reader {
               return std::nullopt;
             }
           }
-          // We only ever write control characters this way.
-          if (code > 0x7F) return std::nullopt;
+          // We write \u00XX only for control characters and for bytes that
+          // are no UTF-8; either way the byte itself.
+          if (code > 0xFF) return std::nullopt;
           out += static_cast<char>(code);
           break;
         }

@@ -7,8 +7,11 @@
 #include <string>
 #include <string_view>
 
-// `text` as a JSON string literal, quotes included. Bytes are kept as they are
-// apart from the quote, the backslash and control characters.
+// `text` as a JSON string literal, quotes included, always valid UTF-8: valid
+// characters are kept as they are apart from the quote, the backslash and
+// control characters; a byte that is not part of valid UTF-8 is written as
+// \u00XX, XX its value (a JSON reader sees the Latin-1 character of that
+// number; ParseFlatJson gives the byte back).
 std::string JsonQuoted(std::string_view text);
 
 // A flat object's members, each value as text (a string unescaped, a number as

@@ -1,6 +1,7 @@
 #include "cli/local_ports.h"
 
 #include "cli/port_list.h"
+#include "cli/safe_text.h"
 #include "cli/usb_port.h"
 #include "link/serial_posix.h"
 #include "link/usb_linux.h"
@@ -39,7 +40,11 @@ std::string LinkDescription(bool usb, const std::string& port) {
   return port.empty() ? "no serial port" : port;
 }
 
-std::string PortDisplayName(const std::string& port) { return TtyDisplayName(port); }
+// Escaped before it is cut to the slot, so no name puts a control character
+// into the worker's message.
+std::string PortDisplayName(const std::string& port) {
+  return TtyDisplayName(PrintableName(port));
+}
 
 void RestorePortsBeforeExit() { RestoreOpenTtys(); }
 

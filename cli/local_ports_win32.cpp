@@ -6,6 +6,7 @@
 #include "link/usb_match.h"
 #include "link/usb_win32.h"
 #include "cli/port_choice.h"
+#include "cli/safe_text.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::string LinkDescription(bool usb, const std::string& port) {
   return port.empty() ? "no serial port" : port;
 }
 
-std::string PortDisplayName(const std::string& port) { return port.substr(0, 9); }
+std::string PortDisplayName(const std::string& port) { return PrintableName(port).substr(0, 9); }
 
 // Windows puts a port back as it was when its handle closes, also at exit.
 void RestorePortsBeforeExit() {}

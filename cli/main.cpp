@@ -19,9 +19,11 @@
 #include "cli/json_events.h"
 #include "cli/local_ports.h"
 #include "cli/options.h"
+#include "cli/port_checks.h"
 #include "cli/process_env.h"
 #include "cli/program_name.h"
 #include "cli/progress_display.h"
+#include "cli/safe_text.h"
 #include "cli/several_ports.h"
 #include "cli/stop_request.h"
 #include "cli/terminal_operator.h"
@@ -107,6 +109,9 @@ int main(int argc, char** argv) {
                        : "Link:  COM port");
     return 0;
   }
+  if (const std::string refused = RefusedPorts(options.ports); !refused.empty()) {
+    return Refuse(refused);
+  }
   if (options.all || options.ports.size() > 1) {
     return RunPorts(options, options.all ? AllPlcPorts(usb) : options.ports);
   }
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Transcript> transcript;
   if (!options.transcript.empty()) {
     std::string why;
-    transcript.reset(Transcript::Open(options.transcript, why));
+    transcript.reset(Transcript::Open(options.transcript, options.image, why));
     if (!transcript) return Refuse(why);
     transcript->HeaderLine("plcburn", PLCBURN_VERSION);
     transcript->HeaderLine("started", LocalTimeNow());
@@ -153,7 +158,7 @@ int main(int argc, char** argv) {
         RestorePortsBeforeExit();
         // The bootloader's erase is the phase that leaves no whole image behind.
         const std::string text = InterruptionMessage(flashStatus != 0);
-        console.Result(text);
+        console.ResultUnlessShown(text);
         if (transcript)
           transcript->Footer(text + " (ended at once)", static_cast<int>(ExitStatus::Interrupted));
       },
@@ -161,7 +166,7 @@ int main(int argc, char** argv) {
 
   console.Say("Model: " + identity.model);
   console.Say("Image: " + Describe(identity));
-  console.Say("Link:  " + LinkDescription(usb, port));
+  console.Say("Link:  " + PrintableName(LinkDescription(usb, port)));
 
   ProgressDisplay display(console, transcript.get());
   CliRunListener listener(stop, display, console, transcript.get(), events.get());
@@ -190,7 +195,7 @@ int main(int argc, char** argv) {
     status = ExitStatus::Interrupted;
     final = InterruptionMessage(terminal.eraseBegun());
     outcome = "interrupted";
-    console.Result(final);
+    console.ResultUnlessShown(final);
   } else if (terminal.hasFinalMessage()) {
     status = ExitStatusFor(terminal.finalOutcome());
     outcome = OutcomeName(terminal.finalOutcome());

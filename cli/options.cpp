@@ -4,6 +4,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/local_ports.h"
+#include "cli/safe_text.h"
 #include "cli/stop_request.h"
 
 namespace {
@@ -60,7 +61,7 @@ CliOptions ParseOptions(int argc, const char* const* argv) {
     } else if (std::strcmp(arg, "--verbose") == 0 || std::strcmp(arg, "-v") == 0) {
       o.verbose = true;
     } else {
-      o.error = std::string("unknown argument '") + arg + "'";
+      o.error = std::string("unknown argument '") + PrintableName(arg) + "'";
     }
   }
   if (o.error.empty() && o.quiet && o.verbose) o.error = "--quiet and --verbose exclude each other";
@@ -84,9 +85,11 @@ only the final message.
 )" + std::string(PortHelp()) + R"(  --image FILE        write this image file instead of the built-in one; its
                       name presets the model as the built-in image's does
                       (the text before the first "_", e.g. RU7_v1.00.bin)
-  --port A --port B   several PLCs at once, one plcburn process each: a live
-                      line per port, then a summary table; the exit status is
-                      0 only when every update succeeded, else the worst one
+  --port A --port B   several PLCs at once, one )" + program + R"( process each: a
+                      live line per port, then a summary table; the exit status
+                      is 0 only when every update succeeded, else the worst one;
+                      each port's transcript is FILE.<port> (the README tells
+                      how the port's path is written there)
   --all               every PLC that --list-ports finds for the model, at once
   --json              events on standard output, one JSON object a line
                       (start, phase, progress, retry, prompt, answered,
@@ -99,14 +102,15 @@ only the final message.
   --transcript FILE   write a transcript that diagnoses the run on its own:
                       header, every byte sent and received with timestamps,
                       every message and prompt, final message and exit status
-                      (a device, such as the port itself, is refused)
+                      (only a new file or a regular file is written: the image,
+                      a FIFO or a device such as the port itself is refused)
   --quiet, -q         show only the prompts that wait and the final message
   --verbose, -v       also show every exchange in readable form
   --help, -h          show this text
   --version           show the version and the built-in image: model, file
                       name, size and SHA-256
 
-)" + std::string(StopRequest::HelpParagraph()) + R"(
+)" + StopRequest::HelpParagraph() + R"(
 Exit status:
 )";
   text += ExitStatusHelp();

@@ -83,12 +83,3 @@ int WorstStatus(const std::vector<PortRun>& runs) {
   }
   return worst;
 }
-
-std::string TranscriptForPort(const std::string& transcript, const std::string& port) {
-  const size_t slash = port.find_last_of('/');
-  std::string name = slash == std::string::npos ? port : port.substr(slash + 1);
-  for (char& c : name) {
-    if (c == '\\' || c == ':') c = '_';
-  }
-  return transcript + "." + name;
-}

@@ -28,6 +28,3 @@ std::string SummaryTable(const std::vector<PortRun>& runs);
 
 // 0 only when every run succeeded; otherwise the highest status of any run.
 int WorstStatus(const std::vector<PortRun>& runs);
-
-// "burn.txt" for /dev/ttyUSB0 gives "burn.txt.ttyUSB0".
-std::string TranscriptForPort(const std::string& transcript, const std::string& port);

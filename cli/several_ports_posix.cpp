@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +14,13 @@
 #include <deque>
 
 #include "cli/json_text.h"
+#include "cli/port_child_posix.h"
 #include "cli/port_lines_display.h"
 #include "cli/port_runs.h"
+#include "cli/process_env.h"
+#include "cli/program_name.h"
+#include "cli/safe_text.h"
+#include "cli/port_transcript_name.h"
 
 namespace {
 
@@ -32,6 +36,7 @@ struct Child {
   int answer = -1;  // the master of the child's terminal, for Enter; -1 without one
   std::string partial;
   Clock::time_point start;
+  int startError = 0;  // why no process was made for this port
 };
 
 void WriteAll(int fd, const std::string& text) {
@@ -57,32 +62,33 @@ Child Spawn(const SeveralPorts& plan, const std::string& port, bool relayPrompts
 
   Child child;
   int events[2];
-  if (::pipe2(events, O_CLOEXEC) != 0) return child;
+  if (::pipe2(events, O_CLOEXEC) != 0) {
+    child.startError = errno;
+    return child;
+  }
   int master = -1;
   int slave = -1;
   // A terminal of its own on the child's stdin makes its prompts wait for the
   // Enter that the parent relays; without one they are taken as answered.
-  if (relayPrompts && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+  // Close-on-exec, so that no sibling holds this child's terminal open.
+  if (relayPrompts && (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 ||
+                       ::fcntl(master, F_SETFD, FD_CLOEXEC) != 0 ||
+                       ::fcntl(slave, F_SETFD, FD_CLOEXEC) != 0)) {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
     master = slave = -1;
   }
   child.start = Clock::now();
-  child.pid = ::fork();
-  if (child.pid == 0) {
-    // A session of its own: the operator's Ctrl-C reaches the parent, which
-    // passes it on, and the terminal above becomes the child's own.
-    ::setsid();
-    const int input = slave >= 0 ? slave : ::open("/dev/null", O_RDONLY);
-    if (slave >= 0) ::ioctl(slave, TIOCSCTTY, 0);
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(input, STDIN_FILENO);
-    ::dup2(events[1], STDOUT_FILENO);
-    ::dup2(quiet, STDERR_FILENO);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::execv(plan.program.c_str(), argv.data());
-    _exit(127);
-  }
+  child.pid = StartPortChild(plan.program.c_str(), argv, slave, events[1]);
+  child.startError = errno;
   ::close(events[1]);
   if (slave >= 0) ::close(slave);
+  if (child.pid < 0) {
+    // No process: nothing to read or wait for on this port.
+    ::close(events[0]);
+    if (master >= 0) ::close(master);
+    return child;
+  }
   child.events = events[0];
   child.answer = master;
   return child;
@@ -106,11 +112,11 @@ int RunSeveralPorts(const SeveralPorts& plan) {
   std::vector<PortRun> runs(plan.ports.size());
   std::vector<Child> children(plan.ports.size());
   for (size_t i = 0; i < plan.ports.size(); ++i) {
-    runs[i].port = plan.ports[i];
+    runs[i].port = PrintableName(plan.ports[i]);
     children[i] = Spawn(plan, plan.ports[i], relayPrompts);
     if (children[i].pid < 0) {
       runs[i].status = 1;
-      runs[i].finalText = "could not start a plcburn for this port";
+      runs[i].finalText = std::string("could not start a ") + kProgramName + " for this port: " + OsErrorText(children[i].startError);
     }
   }
   PortLinesDisplay display(runs, ::isatty(STDERR_FILENO) != 0,

@@ -13,7 +13,10 @@
 #include "cli/json_text.h"
 #include "cli/port_lines_display.h"
 #include "cli/port_runs.h"
+#include "cli/port_transcript_name.h"
 #include "cli/process_env.h"
+#include "cli/program_name.h"
+#include "cli/safe_text.h"
 
 namespace {
 
@@ -64,7 +67,20 @@ HANDLE OpenNul(DWORD access) {
                      nullptr);
 }
 
-bool Spawn(const SeveralPorts& plan, const std::string& port, bool relayPrompts, Child& child) {
+// The children in one job that ends with the parent's last handle to it: a
+// parent that dies (killed, its console closed) takes its children with it
+// instead of leaving them at their prompts.
+HANDLE ChildrenJob() {
+  const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  return job;
+}
+
+bool Spawn(const SeveralPorts& plan, const std::string& port, bool relayPrompts, HANDLE job,
+           Child& child) {
   std::vector<std::string> args = {plan.program, "--port", port, "--json"};
   if (!plan.transcript.empty()) {
     args.push_back("--transcript");
@@ -99,8 +115,15 @@ bool Spawn(const SeveralPorts& plan, const std::string& port, bool relayPrompts,
   startup.hStdOutput = eventsWrite;
   startup.hStdError = quiet;
   child.start = Clock::now();
+  // Suspended until it is in the job, so that not even its first step
+  // outlives the parent.
   const BOOL created = CreateProcessA(plan.program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, nullptr, &startup, &child.process);
+                                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &child.process);
+  const DWORD why = created ? 0 : GetLastError();
+  if (created) {
+    if (job != nullptr) AssignProcessToJobObject(job, child.process.hProcess);
+    ResumeThread(child.process.hThread);
+  }
   CloseHandle(eventsWrite);
   CloseHandle(input);
   CloseHandle(quiet);
@@ -108,6 +131,7 @@ bool Spawn(const SeveralPorts& plan, const std::string& port, bool relayPrompts,
     CloseHandle(eventsRead);
     if (child.answer != nullptr) CloseHandle(child.answer);
     child.answer = nullptr;
+    SetLastError(why);  // for the port's row
     return false;
   }
   child.started = true;
@@ -177,12 +201,14 @@ int RunSeveralPorts(const SeveralPorts& plan) {
   if (relayPrompts) SetEnvironmentVariableA(kAnswerFromParent, "1");
   std::vector<PortRun> runs(plan.ports.size());
   std::vector<std::unique_ptr<Child>> children;
+  const HANDLE job = ChildrenJob();  // kept open for the whole run, closed by the exit
   for (size_t i = 0; i < plan.ports.size(); ++i) {
-    runs[i].port = plan.ports[i];
+    runs[i].port = PrintableName(plan.ports[i]);
     children.push_back(std::make_unique<Child>());
-    if (!Spawn(plan, plan.ports[i], relayPrompts, *children[i])) {
+    if (!Spawn(plan, plan.ports[i], relayPrompts, job, *children[i])) {
       runs[i].status = 1;
-      runs[i].finalText = "could not start a plcburn-cli for this port";
+      runs[i].finalText = std::string("could not start a ") + kProgramName +
+                          " for this port: " + OsErrorText(LastOsError());
     }
   }
   EnterCounter enter;

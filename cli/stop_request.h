@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 class StopRequest {
@@ -37,8 +38,10 @@ class StopRequest {
   int wakeFd() const { return wakePipe_[0]; }
 #endif
 
-  // The help text's paragraph on stopping a run.
-  static const char* HelpParagraph();
+  // The help text's paragraph on stopping a run, and the ways to stop one
+  // ("Ctrl-C, SIGTERM or SIGHUP"), as this system has them.
+  static std::string HelpParagraph();
+  static const char* StopWays();
 
  private:
   std::atomic<bool> requested_{false};

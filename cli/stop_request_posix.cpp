@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "cli/program_name.h"
+
 namespace {
 
 sigset_t StopSignals() {
@@ -63,9 +65,14 @@ bool StopRequest::WaitFor(std::chrono::milliseconds timeout) const {
   return true;
 }
 
-const char* StopRequest::HelpParagraph() {
-  return "Ctrl-C, SIGTERM or SIGHUP stop the run at the next exchange: the link is\n"
-         "closed, the port's settings restored, and plcburn says what state the PLC was\n"
+const char* StopRequest::StopWays() { return "Ctrl-C, SIGTERM or SIGHUP"; }
+
+std::string StopRequest::HelpParagraph() {
+  return std::string(StopWays()) +
+         " stop the run at the next exchange: the link is\n"
+         "closed, the port's settings restored, and " +
+         kProgramName +
+         " says what state the PLC was\n"
          "left in and what to do. A second Ctrl-C ends at once.\n";
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "cli/program_name.h"
+
 namespace {
 
 // The console control handler has no context argument; one request per process.
@@ -72,8 +74,13 @@ bool StopRequest::WaitFor(std::chrono::milliseconds timeout) const {
   return requested();
 }
 
-const char* StopRequest::HelpParagraph() {
-  return "Ctrl-C, Ctrl-Break or closing the console window stop the run at the next\n"
-         "exchange: the link is closed and plcburn says what state the PLC was left in\n"
+const char* StopRequest::StopWays() { return "Ctrl-C, Ctrl-Break or closing the console window"; }
+
+std::string StopRequest::HelpParagraph() {
+  return std::string(StopWays()) +
+         " stop the run at the next\n"
+         "exchange: the link is closed and " +
+         kProgramName +
+         " says what state the PLC was left in\n"
          "and what to do. A second Ctrl-C ends at once.\n";
 }

@@ -1,11 +1,8 @@
 #include "cli/transcript.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
-
 #include "cli/ascii_text.h"
+#include "cli/output_file.h"
+#include "cli/safe_text.h"
 
 Transcript::Transcript(std::FILE* file) : file_(file), start_(std::chrono::steady_clock::now()) {
   // Every block is a line; let the buffer take them, not a write per line.
@@ -14,18 +11,10 @@ Transcript::Transcript(std::FILE* file) : file_(file), start_(std::chrono::stead
 
 Transcript::~Transcript() { std::fclose(file_); }
 
-Transcript* Transcript::Open(const std::string& path, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_character_file(path, ec)) {
-    error = "--transcript " + path + " is a device, not a file: it could be the PLC's port";
-    return nullptr;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    error = "--transcript " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  return new Transcript(file);
+Transcript* Transcript::Open(const std::string& path, const std::string& imagePath,
+                             std::string& error) {
+  std::FILE* file = OpenOutputFile("--transcript", path, imagePath, error);
+  return file == nullptr ? nullptr : new Transcript(file);
 }
 
 void Transcript::Line(const std::string& text) {
@@ -33,13 +22,14 @@ void Transcript::Line(const std::string& text) {
   const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - start_)
                       .count();
+  // One record a line, whatever a name in it holds.
   std::fprintf(file_, "%lld.%06lld %s\n", static_cast<long long>(us / 1000000),
-               static_cast<long long>(us % 1000000), text.c_str());
+               static_cast<long long>(us % 1000000), PrintableName(text).c_str());
 }
 
 void Transcript::HeaderLine(const std::string& key, const std::string& value) {
   std::lock_guard<std::mutex> hold(lock_);
-  std::fprintf(file_, "# %s: %s\n", key.c_str(), value.c_str());
+  std::fprintf(file_, "# %s: %s\n", key.c_str(), PrintableName(value).c_str());
   std::fflush(file_);
 }
 

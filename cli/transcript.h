@@ -10,6 +10,8 @@
 //   1.500100 PROMPT answered by --yes
 //   1.500200 SHOWN waiting 5 s for the PLC to restart
 // and a footer with the final message and the exit status. Block data is kept.
+// A control character or a byte that is no UTF-8 in a line (from a file or
+// port name) is written escaped, so no name can add a line.
 // Written from the worker, the display and the signal thread: one lock.
 
 #include <chrono>
@@ -24,10 +26,11 @@ class Transcript {
   Transcript(const Transcript&) = delete;
   Transcript& operator=(const Transcript&) = delete;
 
-  // Refuses a path that is a character device (the port itself, a tty,
-  // /dev/null): a transcript written into the PLC's line would be sent to it.
-  // Null with `error` set when refused or not writable.
-  static Transcript* Open(const std::string& path, std::string& error);
+  // Refuses what OpenOutputFile refuses (the image, a FIFO, a device such as
+  // the port itself); `imagePath` is the --image file or empty. Null with
+  // `error` set when refused or not writable.
+  static Transcript* Open(const std::string& path, const std::string& imagePath,
+                          std::string& error);
 
   // "key: value" lines before the first event.
   void HeaderLine(const std::string& key, const std::string& value);

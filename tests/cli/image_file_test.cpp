@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -109,6 +110,32 @@ TEST_F(ImageFileTest, AnOversizedFileReachesTheWorkerStillTooLarge) {
   EXPECT_EQ(bytes.length, limit + 1u);
   EXPECT_STREQ(ImageSizeRefusal("RU7", bytes.length).text,
                "The file size EXCEEDS the MAXIMUM size (2 * 1024 * 240)");
+}
+
+}  // namespace
+
+namespace {
+
+// A file far past the limit is refused from its size: read no further than the
+// limit and never hashed (a 1 GiB file took minutes to hash before its refusal).
+TEST_F(ImageFileTest, AHugeFileIsNeitherReadWholeNorHashed) {
+  const std::string path = Write("RU7_huge.bin", "");
+  fs::resize_file(path, uint64_t{1} << 30);  // sparse: no disk, but 1 GiB to read
+  const auto begin = std::chrono::steady_clock::now();
+  std::string error;
+  auto image = ImageFile::Open(path, &error);
+  const auto took = std::chrono::steady_clock::now() - begin;
+  ASSERT_TRUE(image) << error;
+  EXPECT_LT(took, std::chrono::seconds(2));
+  const ImageIdentity identity = image->Identity("RU7");
+  EXPECT_EQ(identity.length, uint64_t{1} << 30);
+  EXPECT_EQ(identity.sha256, "");
+  EXPECT_NE(Describe(identity).find("1073741824 bytes, more than the model takes"),
+            std::string::npos)
+      << Describe(identity);
+  ImageBytes bytes;
+  ASSERT_TRUE(image->Load(&bytes));
+  EXPECT_EQ(bytes.length, ImageLimitFor("RU7").maxLength + 1u);
 }
 
 }  // namespace

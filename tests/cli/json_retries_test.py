@@ -12,7 +12,7 @@ import sys
 import tempfile
 import time
 
-from plcsim_runs import check, events_of, failures, start_sim
+from plcsim_runs import check, events_of, failures, port_transcript, start_sim
 
 PLCBURN, PLCSIM, MAKE_IMAGE = sys.argv[1:4]
 
@@ -126,7 +126,7 @@ def several_ports(work, image):
     events = events_of(burn.stdout, "ports")
     for (link, _), (name, _, status, final, told, resent) in zip(sims, runs):
         own = [e for e in events if e.get("port") == link]
-        check_port(f"ports {name}", own, f"{transcript}.{os.path.basename(link)}", status, final,
+        check_port(f"ports {name}", own, port_transcript(transcript, link), status, final,
                    told, resent)
         row = [line.split() for line in burn.stderr.splitlines() if line.startswith(link + " ")]
         check(len(row) == 1 and row[0][1] == str(status) and row[0][4] == str(told),

@@ -40,3 +40,10 @@ def events_of(stdout, what="stdout"):
         except json.JSONDecodeError:
             check(False, f"{what}: a line of stdout is not JSON: {line!r}")
     return events
+
+
+def port_transcript(transcript, link):
+    """The transcript plcburn writes for the port at the path LINK (not under
+    /dev) when several run: the whole path, "/" written as %2F. The links these
+    tests make hold no other byte that is escaped."""
+    return f"{transcript}.{link.replace('/', '%2F')}"

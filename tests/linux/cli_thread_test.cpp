@@ -93,7 +93,7 @@ TEST(SharedOutput, WorkerDisplayAndSignalThreadWriteTogether) {
   char transcriptPath[] = "/tmp/plcburn-transcript-XXXXXX";
   ::close(::mkstemp(transcriptPath));
   std::string error;
-  Transcript* transcript = Transcript::Open(transcriptPath, error);
+  Transcript* transcript = Transcript::Open(transcriptPath, "", error);
   ASSERT_NE(transcript, nullptr) << error;
   {
     Console console(person, false, script, false, Verbosity::Verbose);

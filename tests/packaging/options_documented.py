@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that a program's man page and bash completion offer exactly the
-options that its --help names, and that the man page lists exactly the exit
-statuses that --help lists.
+options that its --help names, that the man page shows each form of an option
+that --help shows (--port usb:BUS-PORTS), and that the man page lists exactly
+the exit statuses that --help lists, each with the same words.
 
   options_documented.py PROGRAM MAN_PAGE COMPLETION_FILE COMPLETION_FUNCTION
 """
@@ -27,6 +28,30 @@ def help_exit_statuses(help_text):
 def man_exit_statuses(man_source):
     section = re.search(r"^\.SH EXIT STATUS\n(.*?)(?=^\.SH |\Z)", man_source, re.M | re.S)
     return set(re.findall(r"^\.B (\d+)$", section.group(1), re.M)) if section else set()
+
+
+def words(text):
+    """Text as compared: troff and line breaks gone, one case, no final stop."""
+    text = re.sub(r"^\.(B|I|BR|BI|IR|RB) ", "", text, flags=re.M)
+    text = re.sub(r"\\f[BIRP]", "", text).replace("\\-", "-").replace("\\e", "\\")
+    return " ".join(text.split()).lower().rstrip(".")
+
+
+def help_exit_texts(help_text):
+    _, _, tail = help_text.partition("Exit status:")
+    parts = re.split(r"^[ \t]*(\d+)[ \t]+", tail, flags=re.M)
+    return {status: words(text) for status, text in zip(parts[1::2], parts[2::2])}
+
+
+def man_exit_texts(man_source):
+    section = re.search(r"^\.SH EXIT STATUS\n(.*?)(?=^\.SH |\Z)", man_source, re.M | re.S)
+    parts = re.split(r"^\.TP\n\.B (\d+)\n", section.group(1) if section else "", flags=re.M)
+    return {status: words(text) for status, text in zip(parts[1::2], parts[2::2])}
+
+
+def option_forms(help_text):
+    """Each option with its argument as --help introduces it: "--port usb:BUS-PORTS"."""
+    return set(re.findall(r"^ +(--[a-z][a-z-]* [a-z]*:?[A-Z][A-Z-]*)", help_text, re.M))
 
 
 def man_options_section(man_source):
@@ -63,6 +88,18 @@ def main():
     ok = compare(f"{completion} {function}", wanted, options(offered)) and ok
     ok = compare(f"{man_page} EXIT STATUS", help_exit_statuses(help_text),
                  man_exit_statuses(man_source)) and ok
+    man_forms = " ".join(man_options_section(man_source).replace('"', "").split())
+    for form in sorted(option_forms(help_text)):
+        if form not in man_forms:
+            ok = print(f"{man_page} lacks the form {form}") and False
+    man_texts, help_texts = man_exit_texts(man_source), help_exit_texts(help_text)
+    # Word for word only where --help gives each status a line of its own.
+    if set(help_texts) != help_exit_statuses(help_text):
+        help_texts = {}
+    for status, text in sorted(help_texts.items()):
+        if man_texts.get(status) != text:
+            ok = print(f"{man_page} exit status {status} says {man_texts.get(status)!r}, "
+                       f"--help {text!r}") and False
     print("in step" if ok else "out of step with --help")
     return 0 if ok else 1
 
