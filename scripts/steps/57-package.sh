@@ -5,7 +5,8 @@
 # them into an empty root, whose files must be the README's list and whose
 # files under /etc must be conffiles; the installed programs run; the station's
 # unit is verified by systemd-analyze with its installed paths, its run script
-# is checked against a stand-in plcburn, and its udev rules are matched by
+# is checked against a stand-in plcburn and runs the installed plcburn against
+# plcsim behind a mocked USB device, and its udev rules are matched by
 # `udevadm test` against devices that umockdev describes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -70,6 +71,7 @@ runner=$(sed -n 's/^ExecStart=\([^ ]*\) .*/\1/p' "$unit")
 program=$(sed -n 's/^plcburn=//p' "$root$runner")
 [ -x "$root$program" ] || fail "$runner runs $program, which the packages do not install"
 python3 tests/packaging/station_runner_test.py "$root$runner"
+tests/packaging/station_usb_run.sh "$root"
 
 # systemd-analyze reads the unit, the man page of its Documentation= and its
 # ExecStart under the root; the targets of the default dependencies are the
