@@ -1,61 +1,86 @@
 #!/usr/bin/env bash
-# The install and the .deb: a release build of plcburn and plcsim, packed by
-# CPack, installed by dpkg into an empty root; the installed plcburn must run,
-# and the files the install promises must be there. The station example's unit
-# is checked by systemd-analyze where the machine has it.
+# The .debs as Debian and a flashing station meet them. One CPack run
+# (`cmake --workflow --preset package`: plcburn and plcsim built, no tests)
+# makes plcburn, plcsim and plcburn-station; lintian checks them; dpkg installs
+# them into an empty root, whose files must be the README's list and whose
+# files under /etc must be conffiles; the installed programs run; the station's
+# unit is verified by systemd-analyze with its installed paths, its run script
+# is checked against a stand-in plcburn and runs the installed plcburn against
+# plcsim behind a mocked USB device, and its udev rules are matched by
+# `udevadm test` against devices that umockdev describes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${PLCBURN_PACKAGE_DIR:-build/package}
-jobs=${PLCBURN_JOBS:-$(nproc)}
-
-# A package keeps its udev rule where packages do (/usr/lib/udev/rules.d);
-# /etc/udev/rules.d, the default of a plain `cmake --install`, is the admin's.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLCBURN_TESTS=OFF \
-  -DPLCBURN_UDEV_RULES_DIR:STRING=lib/udev/rules.d >/dev/null
-cmake --build "$build" -j"$jobs" --target plcburn plcsim
-rm -f "$build"/plcburn_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/plcburn_*.deb)
-echo "$deb: $(dpkg-deb --field "$deb" Version Architecture Depends | tr '\n' ' ')"
-
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+build=build/package
+packages=(plcburn plcsim plcburn-station)
 fail() { echo "FAIL: $*"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-# An empty dpkg database: the root holds nothing but what the package brings,
-# so its dependencies (the C and C++ runtime) are known to be missing there.
+rm -f "$build"/*.deb
+CMAKE_BUILD_PARALLEL_LEVEL=${PLCBURN_JOBS:-$(nproc)} cmake --workflow --preset package \
+  >"$work/workflow.log" 2>&1 || { cat "$work/workflow.log"; fail "cmake --workflow --preset package"; }
+debs=()
+for package in "${packages[@]}"; do
+  deb=$(ls "$build/${package}"_*.deb) || fail "no .deb of $package"
+  debs+=("$deb")
+  echo "$deb: $(dpkg-deb --field "$deb" Version Architecture Depends | tr '\n' ' ')"
+done
+
+lintian --fail-on error,warning --display-info "${debs[@]}" || fail "lintian"
+echo "lintian: no error, no warning"
+
+# An empty dpkg database: the root holds nothing but what the packages bring,
+# so their dependencies (the C and C++ runtime, libusb, umockdev) are missing there.
+root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
-dpkg --root="$root" --force-not-root --force-depends --log=/dev/null -i "$deb" \
-  >"$root/dpkg.out" 2>&1 || { cat "$root/dpkg.out"; fail "dpkg -i"; }
-listed=$(dpkg --root="$root" --listfiles plcburn)
+dpkg --root="$root" --force-not-root --force-depends --log=/dev/null -i "${debs[@]}" \
+  >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out"; fail "dpkg -i"; }
 
-for file in /usr/bin/plcburn /usr/bin/plcsim \
-            /usr/share/man/man1/plcburn.1 /usr/share/man/man1/plcsim.1 \
-            /usr/share/bash-completion/completions/plcburn /usr/share/bash-completion/completions/plcsim \
-            /usr/share/doc/plcburn/examples/station/plcburn-station@.service \
-            /usr/share/doc/plcburn/examples/station/61-plcburn-station.rules; do
-  grep -qxF "$file" <<<"$listed" || fail "the package does not install $file"
-  [ -f "$root$file" ] || fail "$file is not in the installed root"
+# The README's list of the packages' files, and what dpkg says they hold.
+promised=$(awk '/<!-- the packages. files:/ {list = 1; next}
+                list && /^```text/ {inside = 1; next}
+                inside && /^```/ {exit}
+                inside && NF {print $1, $2}' README.md | sort)
+[ -n "$promised" ] || fail "README.md has no list of the packages' files"
+installed=$(for package in "${packages[@]}"; do
+  dpkg --root="$root" --listfiles "$package" | while read -r file; do
+    [ -d "$root$file" ] || echo "$package $file"
+  done
+done | sort)
+diff <(echo "$promised") <(echo "$installed") >"$work/files.diff" ||
+  { cat "$work/files.diff"; fail "the packages' files are not the README's list (<: README, >: packages)"; }
+echo "the packages install the README's $(wc -l <<<"$installed") files"
+
+for package in "${packages[@]}"; do
+  conffiles=$(dpkg-query --root="$root" -W -f='${Conffiles}\n' "$package" | awk 'NF {print $1}')
+  for file in $(awk -v p="$package" '$1 == p && $2 ~ /^\/etc\// {print $2}' <<<"$installed"); do
+    grep -qxF "$file" <<<"$conffiles" || fail "$file of $package is not a conffile"
+  done
 done
-grep -qxF "/usr/lib/udev/rules.d/60-plcburn.rules" <<<"$listed" ||
-  fail "the package does not install the udev rule 60-plcburn.rules"
 
 "$root/usr/bin/plcburn" --version
 "$root/usr/bin/plcburn" --help | grep -q -- "--image FILE" || fail "the installed plcburn --help"
 "$root/usr/bin/plcsim" --help >/dev/null
-bash -n "$root/usr/share/bash-completion/completions/plcburn"
+for completion in "$root"/usr/share/bash-completion/completions/*; do bash -n "$completion"; done
 
-if command -v systemd-analyze >/dev/null; then
-  # The unit as installed, its ExecStart pointed at the installed plcburn.
-  units=$(mktemp -d)
-  sed "s|/usr/bin/plcburn|$root/usr/bin/plcburn|" \
-    "$root/usr/share/doc/plcburn/examples/station/plcburn-station@.service" \
-    >"$units/plcburn-station@.service"
-  systemd-analyze verify "$units/plcburn-station@.service" || fail "systemd-analyze verify"
-  rm -rf "$units"
-  echo "plcburn-station@.service: systemd-analyze verify passed"
-else
-  echo "systemd-analyze is not on this machine: the station unit is not checked"
-fi
-echo "package installed and run from $deb"
+# The station's files name each other by installed paths.
+unit=$root/usr/lib/systemd/system/plcburn-station@.service
+runner=$(sed -n 's/^ExecStart=\([^ ]*\) .*/\1/p' "$unit")
+[ -x "$root$runner" ] || fail "the unit runs $runner, which the packages do not install"
+program=$(sed -n 's/^plcburn=//p' "$root$runner")
+[ -x "$root$program" ] || fail "$runner runs $program, which the packages do not install"
+python3 tests/packaging/station_runner_test.py "$root$runner"
+tests/packaging/station_usb_run.sh "$root"
+
+# systemd-analyze reads the unit, the man page of its Documentation= and its
+# ExecStart under the root; the targets of the default dependencies are the
+# machine's. Any complaint fails, a warning included.
+cp /usr/lib/systemd/system/*.target "$root/usr/lib/systemd/system/"
+verified=$(MANPATH=$root/usr/share/man systemd-analyze verify --root="$root" \
+  plcburn-station@1-4.2.service 2>&1) || fail "systemd-analyze verify: $verified"
+[ -z "$verified" ] || fail "systemd-analyze verify: $verified"
+echo "plcburn-station@1-4.2.service: systemd-analyze verify passed with the installed paths"
+
+python3 tests/packaging/station_rules_test.py "$root/usr/lib/udev/rules.d" tests/packaging/station_devices
+echo "packages built, checked and installed: ${debs[*]}"
