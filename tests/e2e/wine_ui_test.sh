@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# PlcBurn.exe (the shipped PE32, under wine32) on a private X server, driven by key presses and by
-# wine_ui_helper.exe (reads the window and its message boxes, presses OK):
+# PlcBurn.exe (the shipped PE32, under wine32) on a private X server, driven
+# by key presses and by wine_ui_helper.exe (reads the window and its message
+# boxes, presses OK):
 #   1. the default build (KQ200, a USB model): the window as it starts, the
 #      three keyboard paths, one worker at a time, "CANNOT open USB Port!!!";
 #   2. a COM model's build (RU7) with no COM port present: "CANNOT open  Port!!!";
