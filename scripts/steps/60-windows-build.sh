@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# The Windows builds. win32: the release PlcBurn.exe and plcburn-cli.exe,
-# checked to be 32-bit programs (the window's GUI, the console's console) that
-# import only Windows system DLLs (the MinGW runtime linked in). win64: the same sources with the unit tests and the Win32 link test,
-# run under wine64 in a private prefix.
-# PLCBURN_WIN32_DIR / PLCBURN_WIN64_DIR choose other build directories,
-# PLCBURN_JOBS the parallel jobs.
+# The Windows build, i686 as shipped: the release PlcBurn.exe and
+# plcburn-cli.exe, checked to be 32-bit programs (the window's GUI, the
+# console's console) that import only Windows system DLLs (the MinGW runtime
+# linked in); then, from the same objects, the unit tests and the Win32 link
+# test under wine32 in a fresh private prefix. The 64-bit build (preset win64)
+# is not shipped and not run here.
+# PLCBURN_WIN32_DIR chooses another build directory, PLCBURN_JOBS the parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 win32_dir=${PLCBURN_WIN32_DIR:-build/win32}
-win64_dir=${PLCBURN_WIN64_DIR:-build/win64}
 jobs=${PLCBURN_JOBS:-$(nproc)}
 
 cmake --preset win32 -B "$win32_dir"
@@ -66,9 +66,7 @@ else
   echo "$exe: resources (type id size): $(tr '\n' ';' <<<"$resources")"
 fi
 
-cmake --preset win64 -B "$win64_dir"
-cmake --build "$win64_dir" -j"$jobs"
 export WINEDEBUG=-all
 # A fresh Wine prefix, as on a new machine; the first test to need it makes it.
-rm -rf "$win64_dir/wineprefix"
-ctest --test-dir "$win64_dir" --output-on-failure -j"$jobs"
+rm -rf "$win32_dir/wineprefix"
+ctest --test-dir "$win32_dir" --output-on-failure -j"$jobs"

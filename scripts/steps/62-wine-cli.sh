@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# plcburn-cli.exe, the Windows console program (its 64-bit build), under
-# wine64 against plcsim through COM mappings, side by side with the Linux
-# plcburn: --list-ports, a whole update of a COM model from an --image file,
-# PLC refusals, the open failure, --image refusals, --json, two ports at once.
-# PLCBURN_NATIVE_DIR / PLCBURN_WIN64_DIR choose other build directories,
+# plcburn-cli.exe, the shipped PE32 Windows console program, under wine32
+# against plcsim through COM mappings, side by side with the Linux plcburn:
+# --list-ports, a whole update of a COM model from an --image file, PLC
+# refusals, the open failure, --image refusals, --json, two ports at once.
+# PLCBURN_NATIVE_DIR / PLCBURN_WIN32_DIR choose other build directories,
 # PLCBURN_JOBS the parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=${PLCBURN_JOBS:-$(nproc)}
 native_dir=${PLCBURN_NATIVE_DIR:-build/native}
-win64_dir=${PLCBURN_WIN64_DIR:-build/win64}
+win32_dir=${PLCBURN_WIN32_DIR:-build/win32}
 
 cmake --preset native -B "$native_dir" >/dev/null
 cmake --build "$native_dir" -j"$jobs" --target plcsim plcburn
-cmake --preset win64 -B "$win64_dir" >/dev/null
-cmake --build "$win64_dir" -j"$jobs" --target plcburn
-bash tests/e2e/wine_cli_test.sh "$win64_dir/cli/plcburn-cli.exe" "$native_dir/cli/plcburn" \
-  "$native_dir/sim/plcsim" resources/make_standin_image.py "$win64_dir/wine-cli"
+cmake --preset win32 -B "$win32_dir" >/dev/null
+cmake --build "$win32_dir" -j"$jobs" --target plcburn
+bash tests/e2e/wine_cli_test.sh "$win32_dir/cli/plcburn-cli.exe" "$native_dir/cli/plcburn" \
+  "$native_dir/sim/plcsim" resources/make_standin_image.py "$win32_dir/wine-cli"

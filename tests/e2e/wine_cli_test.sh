@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# plcburn-cli.exe (the 64-bit build of the Windows console program) under
-# wine64 against plcsim through a COM mapping: $WINEPREFIX/dosdevices/comN is
-# plcsim's terminal. Each update case also runs the Linux plcburn against the
+# plcburn-cli.exe (the shipped PE32, under wine32) against plcsim through a COM
+# mapping: $WINEPREFIX/dosdevices/comN is plcsim's terminal. Each update case also runs the Linux plcburn against the
 # same simulated PLC on a plain terminal: both must end with the same final
 # message and exit status, since they are one front end on two systems.
 #   wine_cli_test.sh PLCBURN_CLI_EXE PLCBURN PLCSIM MAKE_IMAGE_PY WORK_DIR
 set -euo pipefail
 exe=$1 plcburn=$2 plcsim=$3 make_image=$4 work=$5
-wine=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver
+# shellcheck source=../../cmake/wine.sh
+. "$(dirname "$0")/../../cmake/wine.sh"
+wine=$(wine_loader "$exe")
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
@@ -28,20 +29,7 @@ check() {  # WHAT CONDITION...
 
 # Nothing left over from an earlier run holds the prefix.
 "$wineserver" -k 2>/dev/null || true
-prefix_works() { [ -n "$("$wine" winepath -w / 2>/dev/null | tr -d '\r')" ]; }
-# wineboot has once been seen to leave a prefix without its system DLLs
-# ("could not load kernel32.dll"); such a prefix is made again, once.
-for attempt in 1 2; do
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || true
-    "$wineserver" -w
-  fi
-  prefix_works && break
-  echo "the Wine prefix does not work (attempt $attempt); making it again"
-  "$wineserver" -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-done
-prefix_works || { echo "FAIL: no working Wine prefix; see $work/wineboot.log"; exit 1; }
+wine_prefix_ready || { echo "FAIL: no working Wine prefix"; exit 1; }
 # COM5 and COM6 as present devices of the Ports class, as a driver registers
 # them on Windows: the SetupAPI scan of --list-ports finds them there.
 bash "$(dirname "$0")/com_ports_reg.sh" COM5 COM6 >"$work/serial-ports.reg"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The Win32 COM link under wine64 against a pseudo-terminal.
+"""The Win32 COM link under Wine against a pseudo-terminal.
 
 The prefix maps a COM port to the terminal ($WINEPREFIX/dosdevices/comN ->
 /dev/pts/M); wine_link_probe.exe opens it through the link and runs the link's
@@ -11,6 +11,7 @@ import argparse
 import os
 import pty
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -105,32 +106,50 @@ def traced_records(log, start):
     return [(int(r[0], 8), int(r[1])) for r in records], len(lines)
 
 
-def build_trace_library(workdir):
+def pe_machine(path):
+    """The PE header's machine field: 0x14c for i386, 0x8664 for x86-64."""
+    with open(path, "rb") as f:
+        head = f.read(4096)
+    pe = struct.unpack_from("<I", head, 0x3C)[0]
+    assert head[pe:pe + 4] == b"PE\0\0", "%s is no PE image" % path
+    return struct.unpack_from("<H", head, pe + 4)[0]
+
+
+def build_trace_library(workdir, probe):
+    """The trace for the Wine process that runs the probe, built for its
+    architecture (a PE32 runs in the 32-bit Wine, which ignores a 64-bit
+    library). -> (library or None, why there is none)"""
     library = os.path.join(workdir, "tcsetattr_trace.so")
-    subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", library,
-                    os.path.join(HERE, "wine_link_tcsetattr_trace.c"), "-ldl"], check=True)
-    return library
+    bits = ["-m32"] if pe_machine(probe) == 0x14C else []
+    built = subprocess.run(["cc"] + bits + ["-shared", "-fPIC", "-O2", "-o", library,
+                            os.path.join(HERE, "wine_link_tcsetattr_trace.c"), "-ldl"],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if built.returncode != 0:
+        said = built.stdout.strip().splitlines()
+        return None, "cc %s cannot build the trace (%s)" % (" ".join(bits), said[-1] if said else "")
+    return library, ""
 
 
-def line_settings(probe, term, log):
+def line_settings(probe, term, log, no_trace):
     seen = 0
     for name, size, parity, speed in (("slow", termios.CS7, True, termios.B9600),
                                       ("fast", termios.CS8, False, termios.B115200),
                                       ("slow", termios.CS7, True, termios.B9600)):
         check(probe.ask(name) == "ok", "%s line settings applied" % name)
-        records, seen = traced_records(log, seen)
-        # Wine sets the baud rate, the line control, the flow control and the
-        # special characters one tcsetattr each; the line control is the one
-        # with the character size and parity.
-        wanted = [cflag for cflag, ispeed in records
-                  if ispeed == speed and (cflag & termios.CSIZE) == size
-                  and bool(cflag & termios.PARENB) == parity
-                  and not cflag & termios.PARODD and not cflag & termios.CSTOPB]
-        check(bool(wanted),
-              "%s: the terminal was given baud code %d, %s, %s parity, one stop bit (set: %s)"
-              % (name, speed, "CS7" if size == termios.CS7 else "CS8",
-                 "even" if parity else "no",
-                 ", ".join("%o/%d" % r for r in records)))
+        what = "%s: the terminal was given baud code %d, %s, %s parity, one stop bit" % (
+            name, speed, "CS7" if size == termios.CS7 else "CS8", "even" if parity else "no")
+        if no_trace:
+            print("skip %s: %s" % (what, no_trace), flush=True)
+        else:
+            records, seen = traced_records(log, seen)
+            # Wine sets the baud rate, the line control, the flow control and
+            # the special characters one tcsetattr each; the line control is
+            # the one with the character size and parity.
+            wanted = [cflag for cflag, ispeed in records
+                      if ispeed == speed and (cflag & termios.CSIZE) == size
+                      and bool(cflag & termios.PARENB) == parity
+                      and not cflag & termios.PARODD and not cflag & termios.CSTOPB]
+            check(bool(wanted), "%s (set: %s)" % (what, ", ".join("%o/%d" % r for r in records)))
         cflag, ispeed = term.settings()
         check(ispeed == speed, "%s: tcgetattr reads back baud code %d (got %d)"
               % (name, speed, ispeed))
@@ -203,7 +222,9 @@ def main():
     log = os.path.join(workdir, "tcsetattr.log")
     open(log, "w").close()
     env = dict(os.environ)
-    env["LD_PRELOAD"] = build_trace_library(workdir)
+    library, no_trace = build_trace_library(workdir, args.probe)
+    if library:
+        env["LD_PRELOAD"] = library
     env["PLCBURN_TRACE_LOG"] = log
     # The prefix must exist before a port can be mapped into it.
     subprocess.run(["/bin/sh", args.wine_run, args.prefix, "cmd", "/c", "exit"],
@@ -215,7 +236,7 @@ def main():
     probe = Probe(args, "COM12", env)
     check(probe.opened == "open ok", "COM12 opens (%s)" % probe.opened)
     if probe.opened == "open ok":
-        line_settings(probe, term, log)
+        line_settings(probe, term, log, no_trace)
         read_timing(probe, term)
         byte_exchange(probe, term)
     check(probe.quit() == 0, "probe ends cleanly on COM12")

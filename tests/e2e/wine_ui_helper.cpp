@@ -37,18 +37,19 @@ std::string Text(HWND window) {
   return text;
 }
 
+// A named CALLBACK: on i686 EnumWindows calls it stdcall, which a lambda is not.
+BOOL CALLBACK AddDialog(HWND window, LPARAM found) {
+  char cls[64] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  if (std::strcmp(cls, "#32770") == 0 && IsWindowVisible(window)) {
+    reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+  }
+  return TRUE;
+}
+
 std::vector<HWND> Dialogs() {
   std::vector<HWND> found;
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        char cls[64] = {};
-        GetClassNameA(window, cls, sizeof cls);
-        if (std::strcmp(cls, "#32770") == 0 && IsWindowVisible(window)) {
-          reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumWindows(AddDialog, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

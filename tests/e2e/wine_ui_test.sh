@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# PlcBurn.exe under wine64 on a private X server, driven by key presses and by
-# wine_ui_helper.exe (reads the window and its message boxes, presses OK):
+# PlcBurn.exe (the shipped PE32, under wine32) on a private X server, driven
+# by key presses and by wine_ui_helper.exe (reads the window and its message
+# boxes, presses OK):
 #   1. the default build (KQ200, a USB model): the window as it starts, the
 #      three keyboard paths, one worker at a time, "CANNOT open USB Port!!!";
 #   2. a COM model's build (RU7) with no COM port present: "CANNOT open  Port!!!";
@@ -33,8 +34,9 @@ done
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 exec > >(tee "$work/wine_ui_test.log") 2>&1
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+# shellcheck source=../../cmake/wine.sh
+. "$(dirname "$0")/../../cmake/wine.sh"
+wine=$(wine_loader "$kq200_exe")
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
 failures=0
 xvfb_pid=""
@@ -68,9 +70,7 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -1 "$work/display")
 echo "X server on $DISPLAY"
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  "$wine" wineboot -i >"$work/wineboot.log" 2>&1
-fi
+wine_prefix_ready || { echo "FAIL: no working Wine prefix"; exit 1; }
 # A Wine desktop of its own: windows get Wine's caption bar and keyboard focus
 # follows clicks without a window manager.
 "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null

@@ -311,23 +311,24 @@ class HeldImage final : public BuiltInImage {
   std::atomic<bool> loading_{false};
 };
 
+// A named CALLBACK: on i686 EnumWindows calls it stdcall, which a lambda is not.
+BOOL CALLBACK FindOwnDialog(HWND window, LPARAM found) {
+  char cls[16] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (std::strcmp(cls, "#32770") == 0 && process == GetCurrentProcessId() &&
+      IsWindowVisible(window)) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // A dialog of this process on the screen: a message box or the file chooser.
 HWND OpenDialog() {
   HWND found = nullptr;
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        char cls[16] = {};
-        GetClassNameA(window, cls, sizeof cls);
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (std::strcmp(cls, "#32770") == 0 && process == GetCurrentProcessId() &&
-            IsWindowVisible(window)) {
-          *reinterpret_cast<HWND*>(param) = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
