@@ -87,6 +87,10 @@ void JsonEvents::Answered(const char* how) { Emit("answered", Text("how", how));
 
 void JsonEvents::StopRequested() { Emit("stop", ""); }
 
+void JsonEvents::LinkLost(const std::string& cause, bool eraseBegun) {
+  Emit("link_lost", Text("cause", cause) + Number("erase_begun", eraseBegun ? 1 : 0));
+}
+
 void JsonEvents::Final(const std::string& text, const std::string& caption, const char* outcome) {
   Emit("final", Text("text", text) + Text("caption", caption) + Text("outcome", outcome));
 }

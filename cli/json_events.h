@@ -31,6 +31,8 @@ class JsonEvents {
   // "enter" or "no-terminal".
   void Prompt(const char* text, const char* caption);
   void Answered(const char* how);
+  // The system said the link's device is gone.
+  void LinkLost(const std::string& cause, bool eraseBegun);
   // A stop was requested (Ctrl-C, SIGTERM, SIGHUP): the run ends at its next exchange.
   void StopRequested();
   // `outcome`: the kind of end ("success", "interrupted", ...).

@@ -185,6 +185,8 @@ int main(int argc, char** argv) {
   if (events) events->RunStarting();
   StartBurn(&paramStruct);
   display.Stop();
+  const std::string lostLine = listener.LinkLostLine();
+  if (!lostLine.empty()) console.Tell(lostLine);
 
   // The kind of end comes from the core: its final message's outcome, or the
   // stop it reported.

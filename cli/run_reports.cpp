@@ -1,6 +1,8 @@
 #include "cli/run_reports.h"
 
 #include "cli/json_events.h"
+#include "cli/process_env.h"
+#include "cli/program_name.h"
 
 std::string CliRunListener::AttemptText(const FailedAttempt& attempt) {
   std::string text = AttemptFailureName(attempt.why);
@@ -20,6 +22,28 @@ void CliRunListener::AttemptFailed(const FailedAttempt& attempt) {
 }
 
 void CliRunListener::Answered(Command) { activity_.ClearActivity(); }
+
+void CliRunListener::LinkLost(int osError, bool eraseBegun) {
+  if (lostError_ != 0) return;
+  lostError_ = osError;
+  lostAfterErase_ = eraseBegun;
+  const std::string cause = OsErrorText(osError);
+  if (transcript_ != nullptr) {
+    transcript_->Event("LINK-LOST", cause + " (error " + std::to_string(osError) + ")");
+  }
+  if (events_ != nullptr) events_->LinkLost(cause, eraseBegun);
+}
+
+std::string CliRunListener::LinkLostLine() const {
+  if (lostError_ == 0) return "";
+  std::string line = std::string(kProgramName) + ": the link to the PLC is gone (" +
+                     OsErrorText(lostError_) + "); ";
+  if (lostAfterErase_) {
+    return line + "the erase had begun, so the PLC holds an incomplete image. Reconnect it, "
+                  "restart it and run " + kProgramName + " again to finish the update.";
+  }
+  return line + "nothing was erased. Reconnect the PLC and run " + kProgramName + " again.";
+}
 
 void CliRunListener::PhaseChanged(int32_t phase, int32_t percent) {
   if (events_ != nullptr) events_->Phase(phase, percent);

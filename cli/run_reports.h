@@ -37,6 +37,12 @@ class CliRunListener final : public RunListener {
   void PhaseChanged(int32_t phase, int32_t percent) override;
   void ProgressChanged(int32_t percent) override;
   bool StopRequested() const override { return stop_.requested(); }
+  void LinkLost(int osError, bool eraseBegun) override;
+  bool EndsOnLostLink() const override { return true; }
+
+  // The line plcburn adds to the final message once the link was lost, or
+  // nothing: the cause and the state the PLC was left in.
+  std::string LinkLostLine() const;
 
   // "no answer to VERSION, attempt 3 of 6"; "... VERSION, giving up" after the last.
   static std::string AttemptText(const FailedAttempt& attempt);
@@ -47,4 +53,7 @@ class CliRunListener final : public RunListener {
   Console& console_;
   Transcript* transcript_;
   JsonEvents* events_;
+  // Written by the worker, read after it has ended.
+  int lostError_ = 0;
+  bool lostAfterErase_ = false;
 };

@@ -99,6 +99,14 @@ ExchangeResult Exchange(Link* link, const uint8_t* request, uint32_t requestLeng
     ++totalErrCounter;
     listener.AttemptFailed(FailedAttempt{options.command, why, failures, options.maxFailures});
   };
+  // A device the system says is gone will not answer another attempt.
+  auto lost = [&] {
+    const int error = link != nullptr ? link->LostError() : 0;
+    if (error == 0 || !listener.EndsOnLostLink()) return false;
+    if (!link->replies.lostTold) listener.LinkLost(error, flashStatus != 0);
+    link->replies.lostTold = true;
+    return true;
+  };
   while (writeFailures < options.maxFailures && replyFailures < options.maxFailures) {
     if (Stopping()) break;
     if (retry || discardFirst) LinkPurge(link);
@@ -110,6 +118,7 @@ ExchangeResult Exchange(Link* link, const uint8_t* request, uint32_t requestLeng
     if (LinkWrite(link, request, requestLength) != requestLength || link == nullptr) {
       if (Stopping()) break;
       fail(writeFailures, AttemptFailure::ShortWrite);
+      if (lost()) break;
       continue;
     }
     ReplyLedger& ledger = link->replies;
@@ -147,6 +156,7 @@ ExchangeResult Exchange(Link* link, const uint8_t* request, uint32_t requestLeng
         fail(replyFailures, WhyBad(countRead, replyLength));
         break;
     }
+    if (lost()) break;
   }
   if (link != nullptr) link->replies.LeavePending(true);
   return Stopping() ? ExchangeResult::Interrupted : ExchangeResult::Failed;

@@ -18,6 +18,7 @@ class ForwardingLink : public Link {
   void ApplyLineSettings(LineSettings settings) override { inner_->ApplyLineSettings(settings); }
   void Purge() override { inner_->Purge(); }
   uint64_t NowMicros() const override { return inner_->NowMicros(); }
+  int LostError() const override { return inner_->LostError(); }
 
  private:
   Link* inner_;

@@ -46,6 +46,10 @@ class Link {
   // Microseconds on a clock that never goes back (the virtual clock in tests):
   // how the exchange tells how late a reply came.
   virtual uint64_t NowMicros() const = 0;
+  // The system's error once it has said the device is gone (a USB cable
+  // pulled, a terminal that vanished), 0 while it is there. A serial line
+  // cannot tell a pulled cable: its PLC just stops answering.
+  virtual int LostError() const { return 0; }
 
   // The replies that requests written on this link may still draw: kept by the
   // exchange discipline so that a late reply never answers a later request.

@@ -15,6 +15,8 @@ class ReplyLedger {
  public:
   // The read constant of the command in progress (LinkSetTimeouts notes it).
   uint32_t readConstantMs = 3000;
+  // The listener has been told that this link is gone.
+  bool lostTold = false;
 
   // --- the exchange in progress ---
   void Owe(uint64_t writtenUs, uint32_t bytes);

@@ -53,6 +53,12 @@ class RunListener {
   // A run that can be stopped asks here before every attempt and after every
   // read; once true, the exchanges end as interrupted, counting nothing.
   virtual bool StopRequested() const { return false; }
+  // The system said the device is gone (`osError`, as the link's system gives
+  // it); `eraseBegun`: the PLC no longer holds a whole image. Told once per link.
+  virtual void LinkLost(int /*osError*/, bool /*eraseBegun*/) {}
+  // Whether an exchange ends at once on a lost link rather than spend its
+  // attempts on it. The window keeps its six and six.
+  virtual bool EndsOnLostLink() const { return false; }
 };
 
 // The listener of the run in progress (one run at a time per process). A

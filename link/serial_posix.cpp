@@ -72,17 +72,27 @@ class PosixSerialLink final : public Link {
   void ApplyLineSettings(LineSettings settings) override;
   void Purge() override { ::tcflush(fd_, TCIFLUSH); }
   uint64_t NowMicros() const override { return SteadyMicros(); }
+  int LostError() const override { return lostError_; }
 
  private:
+  // Notes an error that says the device is gone for good.
+  void NoteError(int error);
   // Reads what is waiting now, up to `count`, without blocking.
   uint32_t ReadWaiting(uint8_t* buffer, uint32_t count);
   // Milliseconds left until `deadline`, at least 0; -1 waits without end.
   static int RemainingMs(Clock::time_point deadline, bool unbounded);
 
   int fd_;
+  int lostError_ = 0;
   // Until a command sets its own, a read waits up to 3 s like every command's.
   LinkTimeouts timeouts_ = CommandTimeouts(3000);
 };
+
+void PosixSerialLink::NoteError(int error) {
+  // EIO: a terminal whose other side closed, or a USB-serial adapter pulled
+  // out; ENXIO and ENODEV: the device has left.
+  if (lostError_ == 0 && (error == EIO || error == ENXIO || error == ENODEV)) lostError_ = error;
+}
 
 int PosixSerialLink::RemainingMs(Clock::time_point deadline, bool unbounded) {
   if (unbounded) return -1;
@@ -101,6 +111,7 @@ uint32_t PosixSerialLink::ReadWaiting(uint8_t* buffer, uint32_t count) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) NoteError(errno);
     break;  // nothing more waiting (EAGAIN), end of file or an error
   }
   return got;
@@ -111,7 +122,7 @@ uint32_t PosixSerialLink::Read(uint8_t* buffer, uint32_t count) {
   // Interval MAXDWORD, multiplier 0: bytes already waiting come back at once,
   // however few; only an empty queue waits, for the whole count.
   uint32_t got = ReadWaiting(buffer, count);
-  if (got > 0 || timeouts_.readConstant == 0) return got;
+  if (got > 0 || timeouts_.readConstant == 0 || lostError_ != 0) return got;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.readConstant);
   while (got < count) {
     const int waitMs = RemainingMs(deadline, false);
@@ -121,19 +132,18 @@ uint32_t PosixSerialLink::Read(uint8_t* buffer, uint32_t count) {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     if ((p.revents & POLLIN) == 0) {
-      // A hang-up with nothing to read: the other end is gone; wait out the
-      // constant as the driver would, without spinning on the event.
+      // A hang-up with nothing to read: the other end is gone.
       if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        const int rest = RemainingMs(deadline, false);
-        if (rest > 0) ::poll(nullptr, 0, rest);
+        got += ReadWaiting(buffer + got, count - got);
+        NoteError(EIO);
         break;
       }
       continue;
     }
     const uint32_t n = ReadWaiting(buffer + got, count - got);
     if (n == 0 && (p.revents & (POLLHUP | POLLERR))) {
-      const int rest = RemainingMs(deadline, false);
-      if (rest > 0) ::poll(nullptr, 0, rest);
+      // End of file with a hang-up: the terminal's other side closed for good.
+      NoteError(EIO);
       break;
     }
     got += n;
@@ -155,7 +165,10 @@ uint32_t PosixSerialLink::Write(const uint8_t* data, uint32_t count) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;  // the device is gone
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      NoteError(errno);
+      break;  // the device is gone
+    }
     const int waitMs = RemainingMs(deadline, unbounded);
     if (waitMs == 0) break;
     pollfd p{fd_, POLLOUT, 0};

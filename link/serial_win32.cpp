@@ -11,15 +11,33 @@
 
 Win32HandleLink::~Win32HandleLink() { CloseHandle(handle_); }
 
+void Win32HandleLink::NoteError() {
+  const DWORD error = GetLastError();
+  switch (error) {
+    // What a USB-serial adapter or the PLC's USB device gives once pulled out.
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_NO_SUCH_DEVICE:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_ACCESS_DENIED:
+      if (lostError_ == 0) lostError_ = error;
+      break;
+    default:
+      break;
+  }
+}
+
 uint32_t Win32HandleLink::Write(const uint8_t* data, uint32_t count) {
   DWORD written = 0;
-  WriteFile(handle_, data, count, &written, nullptr);
+  if (!WriteFile(handle_, data, count, &written, nullptr)) NoteError();
   return written;
 }
 
 uint32_t Win32HandleLink::Read(uint8_t* buffer, uint32_t count) {
   DWORD read = 0;
-  ReadFile(handle_, buffer, count, &read, nullptr);
+  if (!ReadFile(handle_, buffer, count, &read, nullptr)) NoteError();
   return read;
 }
 

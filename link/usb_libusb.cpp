@@ -107,6 +107,8 @@ class LibusbLink final : public Link {
   void ApplyLineSettings(LineSettings) override {}
   void Purge() override;
   uint64_t NowMicros() const override { return SteadyMicros(); }
+  // libusb's NO_DEVICE, as the system says it.
+  int LostError() const override { return gone_ ? ENODEV : 0; }
 
  private:
   static void LIBUSB_CALL OnIn(libusb_transfer* transfer);

@@ -21,9 +21,14 @@ class Win32HandleLink final : public Link {
   void ApplyLineSettings(LineSettings settings) override;
   void Purge() override;
   uint64_t NowMicros() const override { return SteadyMicros(); }
+  int LostError() const override { return static_cast<int>(lostError_); }
 
   HANDLE Handle() const { return handle_; }
 
  private:
+  // Notes the last error when it says the device is gone for good.
+  void NoteError();
+
   HANDLE handle_;
+  DWORD lostError_ = 0;
 };

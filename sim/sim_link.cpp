@@ -1,6 +1,7 @@
 #include "sim/sim_link.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "sim/sim_codec.h"
@@ -55,6 +56,10 @@ uint32_t SimLink::Read(uint8_t* buffer, uint32_t count) {
   clock_.AdvanceTo(until);
   plc_.Advance(until);
   return static_cast<uint32_t>(plc_.Take(buffer, count, until));
+}
+
+int SimLink::LostError() const {
+  return kind_ == LinkKind::Usb && plc_.CablePulled() ? ENODEV : 0;
 }
 
 void SimLink::Purge() {

@@ -27,6 +27,8 @@ class SimLink : public Link {
   void ApplyLineSettings(LineSettings settings) override;
   void Purge() override;
   uint64_t NowMicros() const override { return clock_.NowMicros(); }
+  // A USB device that has left the bus says so; a COM port cannot tell.
+  int LostError() const override;
 
   // A closed link transfers nothing, as a stale handle would.
   void MarkClosed() { closed_ = true; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "catalogue/shared_state.h"
 #include "tests/support/scripted_link.h"
@@ -203,6 +204,44 @@ TEST_F(ExchangeTest, AnOpenDebtIsDroppedBeforeTheNextRequest) {
   EXPECT_EQ(totalErrCounter, totalBefore) << "read the copy's stale reply first";
   EXPECT_EQ(link.WriteLog().back().bytes, Text("SIX"));
   EXPECT_EQ(link.WriteLog().size(), 4u);
+}
+
+// Told what a front end that can end a run early is told.
+class LostLinkListener final : public RunListener {
+ public:
+  explicit LostLinkListener(bool endsOnLostLink) : endsOnLostLink_(endsOnLostLink) {}
+  void LinkLost(int osError, bool eraseBegun) override {
+    told.push_back(osError);
+    afterErase = eraseBegun;
+  }
+  bool EndsOnLostLink() const override { return endsOnLostLink_; }
+  std::vector<int> told;
+  bool afterErase = false;
+
+ private:
+  bool endsOnLostLink_;
+};
+
+// A device the system says is gone: a front end that asks for it ends the
+// exchange after the attempt that found out, and hears of it once for the
+// link; the window (no such listener) keeps its six and six.
+TEST_F(ExchangeTest, ALostLinkEndsTheExchangeAtOnceWhenTheFrontEndAsks) {
+  for (const bool ends : {true, false}) {
+    SCOPED_TRACE(ends ? "ends on a lost link" : "the window");
+    SetUp();
+    LostLinkListener listener(ends);
+    SetRunListener(&listener);
+    flashStatus = 2;
+    ScriptedLink link;
+    link.SetTimeouts(CommandTimeouts(3000));
+    link.Lose(5);  // EIO
+    EXPECT_EQ(RunExchangeOn(link, "ONE", "OK!").result, ExchangeResult::Failed);
+    EXPECT_EQ(RunExchangeOn(link, "TWO", "OK!").result, ExchangeResult::Failed);
+    EXPECT_EQ(link.WriteLog().size(), ends ? 2u : 12u);
+    EXPECT_EQ(listener.told, ends ? std::vector<int>{5} : std::vector<int>{});
+    EXPECT_EQ(listener.afterErase, ends);
+    SetRunListener(nullptr);
+  }
 }
 
 TEST_F(ExchangeTest, ACleanAnswerAddsNoCallAndNoWait) {

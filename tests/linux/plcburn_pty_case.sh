@@ -197,6 +197,25 @@ case "$case" in
     [ "$sim_rc" -eq 0 ] || fail "plcsim does not hold exactly the image (exit $sim_rc)"
     expect_burn 0 "INFORMATION: Firmware update is SUCCESSFUL"
     ;;
+  link-vanishes)
+    # The terminal goes away while blocks go out, as a USB-serial adapter
+    # pulled out: the run ends at once (not after six attempts of 3 s) with
+    # the transfer's message and plcburn's line naming the cause and the
+    # PLC's state; the transcript records the system's error.
+    start_sim --fault kind=pull,after=20000
+    started=$(date +%s%N)
+    run_burn --port "$work/tty" --yes --transcript "$work/burn.txt"
+    took_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+    expect_burn 7 "ERROR: Firmware update is FAILED"
+    grep -qF "plcburn: the link to the PLC is gone (Input/output error); the erase had begun" \
+      "$work/burn.out" || fail "no line naming the lost link"
+    grep -q " LINK-LOST Input/output error" "$work/burn.txt" || fail "the transcript has no LINK-LOST"
+    [ "$(grep -c " ATTEMPT-FAILED " "$work/burn.txt")" -eq 1 ] || fail "attempts spent on a lost link"
+    # One read constant at most after the terminal went; the erase and 20000
+    # bytes before it take a few seconds.
+    [ "$took_ms" -lt 12000 ] || fail "the run took $took_ms ms"
+    stop_sim
+    ;;
   never-restart)
     # The running firmware takes every restart request and keeps running.
     start_sim --never-restart

@@ -94,6 +94,9 @@ class ScriptedLink : public Link {
   VirtualClock& Clock() { return *clock_; }
   uint64_t NowMillis() const { return clock_->NowMillis(); }
   uint64_t NowMicros() const override { return clock_->NowMicros(); }
+  int LostError() const override { return lostError_; }
+  // From now on the system says the device is gone, with `error`.
+  void Lose(int error) { lostError_ = error; }
 
   // --- Link ---
   uint32_t Write(const uint8_t* data, uint32_t count) override;
@@ -110,6 +113,7 @@ class ScriptedLink : public Link {
   void Schedule(const Bytes& bytes, uint64_t arrivalMicros);
   Reaction NextReaction(const Bytes& written);
 
+  int lostError_ = 0;
   VirtualClock ownClock_;
   VirtualClock* clock_;
   LinkTimeouts current_{};
