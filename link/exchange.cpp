@@ -167,9 +167,11 @@ bool ReplyDebtSettled(Link* link) {
   ReplyLedger& ledger = link->replies;
   const uint64_t now = link->NowMicros();
   ledger.Expire(now);
-  if (!ledger.HasLeftDebt()) return true;
-  const uint64_t untilUs = std::min(ledger.LatestDeadlineUs(),
-                                    now + uint64_t{ledger.readConstantMs} * kMicrosPerMilli);
+  // A reply given up on may have come after all, and been taken for a later
+  // request's: every answer since would then be one late, and the last
+  // request's own answer still to come.
+  if (!ledger.HasLeftDebt() && !ledger.EverGaveUp()) return true;
+  const uint64_t untilUs = now + ledger.ClosingWaitUs();
   bool quiet = true;
   {
     Lend lend(link);

@@ -18,8 +18,9 @@
 //   the read constant.
 // - a debt not collected stays open until it can no longer be paid (twice the
 //   read constant after its write): until then every exchange discards what is
-//   queued before it writes, and the run's end checks that nothing more came
-//   (ReplyDebtSettled).
+//   queued before it writes. Once a debt was given up on, the run's end checks
+//   that nothing more comes after the last answer (ReplyDebtSettled): a reply
+//   taken for a later request's would leave that one's still to come.
 // A first-attempt answer owes nothing: a clean run makes no extra call and
 // waits no extra time.
 
@@ -72,7 +73,8 @@ ExchangeResult Exchange(Link* link, const uint8_t* request, uint32_t requestLeng
                         uint8_t* reply, uint32_t replyLength, JudgeRef judge,
                         ExchangeOptions options = {});
 
-// At the end of a run that is about to be told a success: any reply still owed
-// is waited for, up to one read constant; true when nothing came, false when a
-// byte arrived (the replies were shifted and the answers taken may be stale).
+// At the end of a run that is about to be told a success, when a reply owed
+// was ever given up on: waits as long as this PLC's answers take
+// (ReplyLedger::ClosingWaitUs); true when nothing came, false when a byte
+// arrived (the replies were shifted and the answers taken may be stale).
 bool ReplyDebtSettled(Link* link);

@@ -68,7 +68,9 @@ void ReplyLedger::ForgetPending() {
 
 void ReplyLedger::LeavePending(bool waitFor) {
   for (Entry& entry : entries_) {
-    if (entry.state == State::Pending) entry.state = waitFor ? State::LeftWaited : State::LeftOpen;
+    if (entry.state != State::Pending) continue;
+    entry.state = waitFor ? State::LeftWaited : State::LeftOpen;
+    if (!waitFor) gaveUp_ = true;
   }
 }
 
@@ -101,8 +103,24 @@ uint64_t ReplyLedger::LatestDeadlineUs(bool waitedOnly) const {
 
 void ReplyLedger::StopWaitingForLeft() {
   for (Entry& entry : entries_) {
-    if (entry.state == State::LeftWaited) entry.state = State::LeftOpen;
+    if (entry.state != State::LeftWaited) continue;
+    entry.state = State::LeftOpen;
+    gaveUp_ = true;
   }
+}
+
+uint64_t ReplyLedger::ClosingWaitUs() const {
+  const uint64_t constantUs = uint64_t{readConstantMs} * kMicrosPerMilli;
+  const uint64_t slowestUs = 2 * constantUs + kReplyTransferSlackUs;
+  uint64_t longestUs = 0;
+  bool known = false;
+  for (int i = 0; i < kCommandCount; ++i) {
+    if (!learned_[i]) continue;
+    known = true;
+    longestUs = std::max(longestUs, learnedUs_[i]);
+  }
+  if (!known) return constantUs;
+  return std::min(slowestUs, 2 * longestUs + kPromptSlackUs);
 }
 
 void ReplyLedger::ReceivedLeft(uint32_t bytes) {

@@ -47,7 +47,18 @@ class ReplyLedger {
   // The earlier debts have been waited for: the rest stays open until expiry.
   void StopWaitingForLeft();
   void ReceivedLeft(uint32_t bytes);
-  void Clear() { entries_.clear(); }
+  // Whether a reply owed was ever given up on (taken as lost, or waited for
+  // in vain) since the last Clear: a reply taken since may have been it.
+  bool EverGaveUp() const { return gaveUp_; }
+  // How long the end of a run waits for a byte that would show the replies
+  // shifted: as long as this PLC's slowest prompt answer could take, twice the
+  // longest first-attempt delay seen (never more than the slowest PLC waited
+  // for); one read constant while nothing is known of it.
+  uint64_t ClosingWaitUs() const;
+  void Clear() {
+    entries_.clear();
+    gaveUp_ = false;
+  }
   // Every byte still owed, by the exchange in progress and earlier ones.
   uint32_t OwedBytes() const;
 
@@ -71,4 +82,5 @@ class ReplyLedger {
   std::vector<Entry> entries_;
   uint64_t learnedUs_[kCommandCount] = {};
   bool learned_[kCommandCount] = {};
+  bool gaveUp_ = false;
 };

@@ -75,7 +75,7 @@ bool Fault::Hits(Request r, uint32_t attemptNo, uint32_t indexNo) const {
   if (kind == FaultKind::PullCable) return false;
   if (request != Request::Any && request != r) return false;
   if ((r == Request::Block || r == Request::BootErase) && request != Request::Any &&
-      indexNo != index) {
+      index != kEveryIndex && indexNo != index) {
     return false;
   }
   return attemptNo >= attempt && attemptNo - attempt < attempts;

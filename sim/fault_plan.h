@@ -52,7 +52,8 @@ struct Fault {
   FaultKind kind = FaultKind::NoReply;
   uint32_t attempt = 0;   // first attempt hit, 0 = the first time the request comes
   uint32_t attempts = 1;  // consecutive attempts hit
-  uint32_t index = 0;     // Block / BootErase only
+  uint32_t index = 0;     // Block / BootErase only; kEveryIndex: each of them
+  static constexpr uint32_t kEveryIndex = 0xFFFFFFFFu;
   uint8_t byte5 = 2;      // Refusal
   uint8_t byte6 = 1;
   uint16_t id = 0xBEEF;   // WrongId

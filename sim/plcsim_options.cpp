@@ -272,8 +272,8 @@ Faults (repeatable; numbers may be given in hex as 0x..):
          boot-handshake boot-id boot-version boot-erase boot-erase-eot
          boot-update block final-eot any (default any)
       attempt/count: the attempts hit, counted per request from 0 (default 0, 1)
-      index: the block number (0 first) or the ERASE number; only with
-      req=block or req=boot-erase
+      index: the block number (0 first) or the ERASE number, 0xFFFFFFFF
+      for each of them; only with req=block or req=boot-erase
       b5,b6: refusal details (default 2,1); id: the wrong identifier;
       length: characters of a short reply (default all but one);
       delay: extra delay of a late reply in ms (default 3500), for any request:

@@ -121,8 +121,16 @@ INSTANTIATE_TEST_SUITE_P(
 // Cost of the discipline on the virtual clock, beside a clean run of a
 // 1024-block image: nothing on a clean run; a late block costs its delay; a
 // block lost on a PLC whose blocks were answered promptly costs its failed
-// read and nothing more; lost just before the end, the closing check adds at
-// most one read constant.
+// read, and at the end a wait of twice that PLC's longest answer time for a
+// reply that would show the answers shifted (36 ms an answer here: 92 ms).
+// Every attempt of every request of this kind (each block, each ERASE).
+sim::Fault EveryTime(sim::Request request, uint32_t delayMs) {
+  sim::Fault fault = Always(request, sim::FaultKind::LateReply);
+  fault.delayMs = delayMs;
+  fault.index = sim::Fault::kEveryIndex;
+  return fault;
+}
+
 struct CostCase {
   const char* name;
   std::vector<sim::Fault> faults;
@@ -150,10 +158,14 @@ TEST(LateReplyCost, EachFaultCostsWhatItMustAndNoMore) {
   EXPECT_EQ(cleanPurges, 0u);
   const CostCase cases[] = {
       {"late block", {Late(Request::Block, 4)}, 3500, 3510},
-      {"lost block", {Hit(Request::Block, FaultKind::NoReply, 1, 4)}, 3000, 3010},
-      {"lost acknowledgement", {Hit(Request::Block, FaultKind::LostReply, 1, 4)}, 3000, 3010},
-      {"lost last block", {Hit(Request::Block, FaultKind::NoReply, 1, 1023)}, 3000, 6010},
+      {"lost block", {Hit(Request::Block, FaultKind::NoReply, 1, 4)}, 3000, 3100},
+      {"lost acknowledgement", {Hit(Request::Block, FaultKind::LostReply, 1, 4)}, 3000, 3100},
+      {"lost last block", {Hit(Request::Block, FaultKind::NoReply, 1, 1023)}, 3000, 3100},
       {"late first-stage identifier", {Late(Request::IdQuery)}, 3500, 3600},
+      // Every ERASE (65 of them) answered 4500 ms late: its first read ends
+      // empty, the retry's read takes the first reply, and the copy's reply
+      // is collected 3000 ms later; 7.5 s an ERASE instead of 20 ms.
+      {"every ERASE 4.5 s late", {EveryTime(Request::BootErase, 4500)}, 65 * 7480, 65 * 7560},
   };
   for (const CostCase& c : cases) {
     SCOPED_TRACE(c.name);

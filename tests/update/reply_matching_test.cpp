@@ -62,8 +62,10 @@ const Second kSeconds[] = {
     {"erase_eot_lost", {Hit(Request::BootEraseEot, FaultKind::NoReply, 1)}},
 };
 
+// Every reply to every request of this kind (each block, each ERASE).
 sim::Fault EveryReplyLate(Request request, uint32_t delayMs, uint32_t jitterMs = 0) {
   sim::Fault fault = Always(request, FaultKind::LateReply);
+  fault.index = sim::Fault::kEveryIndex;
   fault.delayMs = delayMs;
   fault.jitterMs = jitterMs;
   return fault;
