@@ -58,9 +58,15 @@ void CollectCopiesReplies(Link* link, Command command, uint64_t oldestUnanswered
                           uint64_t lastWriteUs, uint64_t answeredUs) {
   ReplyLedger& ledger = link->replies;
   if (ledger.PendingBytes() == 0) return;
-  if (!ledger.IsPrompt(command, answeredUs - lastWriteUs)) {
-    const uint64_t untilUs = lastWriteUs + (answeredUs - oldestUnansweredUs) +
-                             uint64_t{ledger.readConstantMs} * kMicrosPerMilli;
+  // The answer came as promptly after the last copy as this command's do: the
+  // copies' own replies came before it or were lost, but for one queued just
+  // behind it. Otherwise it may be the first copy's, and the last copy's reply
+  // comes as late after that copy.
+  const bool prompt = ledger.IsPrompt(command, answeredUs - lastWriteUs);
+  const uint64_t untilUs = prompt ? answeredUs + ledger.PromptWaitUs(command)
+                                  : lastWriteUs + (answeredUs - oldestUnansweredUs) +
+                                        uint64_t{ledger.readConstantMs} * kMicrosPerMilli;
+  {
     Lend lend(link);
     while (!Stopping()) {
       const uint32_t got = ReadOnce(link, ledger.OldestReplyBytes(false), untilUs);

@@ -10,12 +10,13 @@
 // the link's ledger keeps every write whose reply has not come:
 // - a retry discards what is queued before it writes;
 // - an answer taken after retries is the last copy's when it came as promptly
-//   as this command's first-attempt answers have come on this link; the
-//   earlier copies were then lost. Otherwise it may be the first copy's, and
-//   the copies' replies are collected until the last copy was written plus the
-//   delay the answer showed since the first one, plus the read constant: at
-//   once when they have all come, and never by a wait past a delay of twice
-//   the read constant.
+//   as this command's first-attempt answers have come on this link, on a PLC
+//   that answers in well under the read constant; the earlier copies' replies
+//   were then lost, but for one queued just behind it, waited for as long as a
+//   prompt answer takes. Otherwise it may be the first copy's, and the copies'
+//   replies are collected until the last copy was written plus the delay the
+//   answer showed since the first one, plus the read constant. Either wait
+//   ends at once when they have all come.
 // - a debt not collected stays open until it can no longer be paid (twice the
 //   read constant after its write): until then every exchange discards what is
 //   queued before it writes. Once a debt was given up on, the run's end checks

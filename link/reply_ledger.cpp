@@ -140,9 +140,16 @@ void ReplyLedger::Learn(Command command, uint64_t latencyUs) {
   learned_[at] = true;
 }
 
+uint64_t ReplyLedger::PromptWaitUs(Command command) const {
+  return 2 * learnedUs_[static_cast<size_t>(command)] + kPromptSlackUs;
+}
+
 bool ReplyLedger::IsPrompt(Command command, uint64_t latencyUs) const {
-  const auto at = static_cast<size_t>(command);
-  return learned_[at] && latencyUs <= 2 * learnedUs_[at] + kPromptSlackUs;
+  // Only a PLC whose answers take well under the read constant tells a copy's
+  // answer from a late one: for a slower one a late reply can look as prompt.
+  const uint64_t constantUs = uint64_t{readConstantMs} * kMicrosPerMilli;
+  return learned_[static_cast<size_t>(command)] && PromptWaitUs(command) <= constantUs / 4 &&
+         latencyUs <= PromptWaitUs(command);
 }
 
 void ReplyLedger::ForgetLatencies() {

@@ -66,8 +66,12 @@ class ReplyLedger {
   // The delay of a reply that could only answer one write.
   void Learn(Command command, uint64_t latencyUs);
   // Whether `latencyUs` after the last write is as prompt as this command's
-  // replies have been; false while nothing is known of it.
+  // replies have been, on a PLC whose answers take well under the read
+  // constant; false while nothing is known of it.
   bool IsPrompt(Command command, uint64_t latencyUs) const;
+  // How long a prompt answer of this command may take: twice the longest
+  // first-attempt delay seen, and a line's jitter.
+  uint64_t PromptWaitUs(Command command) const;
   // Another program answers from now on (the PLC restarted into its bootloader).
   void ForgetLatencies();
 

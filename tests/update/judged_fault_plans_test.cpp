@@ -149,6 +149,16 @@ TEST(JudgedFaultPlans, EachEndsWithTheMessageItImplies) {
     const uint32_t blocks = (sim::BytesSent(rules, length) + rules.blockSize - 1) / rules.blockSize;
     config.faults = DrawPlan(random, blocks);
     std::string implied = ImpliedMessage(config.faults, rules);
+    // Now and then a PLC slow on every request of one kind, within the read:
+    // it costs time and changes nothing else, whatever the plan does.
+    if (random() % 4 == 0) {
+      static constexpr Request kSlow[] = {Request::BootErase, Request::BootEraseEot,
+                                          Request::BootUpdate, Request::Block, Request::FinalEot};
+      sim::Fault slow = Hit(kSlow[random() % std::size(kSlow)], FaultKind::LateReply, 1000);
+      slow.index = sim::Fault::kEveryIndex;
+      slow.delayMs = static_cast<uint32_t>(random() % 2901);
+      config.faults.faults.push_back(slow);
+    }
     // Now and then a PLC the first stage refuses before anything is erased.
     switch (random() % 10) {
       case 0:

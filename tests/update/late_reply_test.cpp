@@ -121,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Cost of the discipline on the virtual clock, beside a clean run of a
 // 1024-block image: nothing on a clean run; a late block costs its delay; a
 // block lost on a PLC whose blocks were answered promptly costs its failed
-// read, and at the end a wait of twice that PLC's longest answer time for a
-// reply that would show the answers shifted (36 ms an answer here: 92 ms).
+// read, a wait as long as a prompt answer takes for a reply queued behind the
+// copy's (45 ms here), and at the end one of twice the PLC's longest answer
+// time for a reply that would show the answers shifted (92 ms).
 // Every attempt of every request of this kind (each block, each ERASE).
 sim::Fault EveryTime(sim::Request request, uint32_t delayMs) {
   sim::Fault fault = Always(request, sim::FaultKind::LateReply);
@@ -158,9 +159,9 @@ TEST(LateReplyCost, EachFaultCostsWhatItMustAndNoMore) {
   EXPECT_EQ(cleanPurges, 0u);
   const CostCase cases[] = {
       {"late block", {Late(Request::Block, 4)}, 3500, 3510},
-      {"lost block", {Hit(Request::Block, FaultKind::NoReply, 1, 4)}, 3000, 3100},
-      {"lost acknowledgement", {Hit(Request::Block, FaultKind::LostReply, 1, 4)}, 3000, 3100},
-      {"lost last block", {Hit(Request::Block, FaultKind::NoReply, 1, 1023)}, 3000, 3100},
+      {"lost block", {Hit(Request::Block, FaultKind::NoReply, 1, 4)}, 3000, 3200},
+      {"lost acknowledgement", {Hit(Request::Block, FaultKind::LostReply, 1, 4)}, 3000, 3200},
+      {"lost last block", {Hit(Request::Block, FaultKind::NoReply, 1, 1023)}, 3000, 3200},
       {"late first-stage identifier", {Late(Request::IdQuery)}, 3500, 3600},
       // Every ERASE (65 of them) answered 4500 ms late: its first read ends
       // empty, the retry's read takes the first reply, and the copy's reply

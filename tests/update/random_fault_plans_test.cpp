@@ -53,6 +53,21 @@ void DrawPlc(std::mt19937_64& random, const std::string& model, sim::PlcConfig& 
                              : sim::StartState::Firmware;
 }
 
+sim::Fault DrawSlowness(std::mt19937_64& random) {
+  static constexpr sim::Request kSlow[] = {
+      sim::Request::Handshake, sim::Request::IdQuery,      sim::Request::ReadD1386,
+      sim::Request::ReadD1001, sim::Request::VersionQuery, sim::Request::EraseRequest,
+      sim::Request::BootHandshake, sim::Request::BootId,   sim::Request::BootVersion,
+      sim::Request::BootErase, sim::Request::BootEraseEot, sim::Request::BootUpdate,
+      sim::Request::Block,     sim::Request::FinalEot};
+  sim::Fault fault = Always(kSlow[random() % std::size(kSlow)], sim::FaultKind::LateReply);
+  fault.index = sim::Fault::kEveryIndex;
+  const bool jittered = random() % 2 == 0;
+  fault.delayMs = jittered ? 0 : static_cast<uint32_t>(random() % 6001);
+  fault.jitterMs = jittered ? static_cast<uint32_t>(random() % 6001) : 0;
+  return fault;
+}
+
 // Small images keep 2,000 runs quick; now and then one of a few hundred blocks.
 uint32_t DrawLength(std::mt19937_64& random, const std::string& model) {
   const uint32_t minimum = ImageMinimumFor(model.c_str());
@@ -83,6 +98,9 @@ TEST(RandomFaultPlans, SuccessOnlyWhenThePlcHoldsExactlyTheImage) {
     options.allowPullCable = true;
     options.maxPullAfter = 4096;
     config.faults = sim::RandomFaultPlan(random(), options);
+    // Now and then a PLC slow on one kind of request, every time: a constant
+    // delay up to twice the read constant, or one that varies that much.
+    if (random() % 4 == 0) config.faults.faults.push_back(DrawSlowness(random));
 
     WholeUpdate update(config, PatternImage(length, static_cast<uint32_t>(plan)));
     // An operator who gives up after many reconnects, so that no plan can
