@@ -3,9 +3,12 @@
 #include "cli/process_env.h"
 #include "cli/program_name.h"
 #include "link/usb_match.h"
+#include "update/messages.h"
 
+// The worker's words, with the port named whole where its slot holds nine characters.
 std::string OpenFailureMessage(const OpenFailure& failure) {
-  return "CANNOT open " + (failure.usb ? std::string("USB") : failure.path) + " Port!!!";
+  return msg::kLinkFailureHead + (failure.usb ? std::string("USB") : failure.path) +
+         msg::kLinkFailureTail;
 }
 
 std::vector<std::string> OpenFailureReason(const OpenFailure& failure) {

@@ -68,8 +68,8 @@ FinalMessage TransferResultMessage(uint8_t code, bool usbModel) {
 }
 
 void ComposeLinkFailure(char* out, const char* portName) {
-  static constexpr char kHead[] = "CANNOT open ";
-  static constexpr char kTail[] = " Port!!!";
+  static constexpr const char (&kHead)[sizeof msg::kLinkFailureHead] = msg::kLinkFailureHead;
+  static constexpr const char (&kTail)[sizeof msg::kLinkFailureTail] = msg::kLinkFailureTail;
   constexpr size_t kNameRoom = msg::kLinkFailureSlot - (sizeof kHead - 1) - (sizeof kTail - 1) - 1;
   size_t at = 0;
   std::memcpy(out, kHead, sizeof kHead - 1);

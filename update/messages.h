@@ -71,6 +71,8 @@ inline constexpr const char* kPm7Pn7NoUpgrade =
 
 // "CANNOT open " + port name or "USB" + " Port!!!": a port name has at most 9
 // characters, so 12 + 9 + 8 and the NUL fill the buffer exactly.
+inline constexpr char kLinkFailureHead[] = "CANNOT open ";
+inline constexpr char kLinkFailureTail[] = " Port!!!";
 inline constexpr int kLinkFailureSlot = 30;
 
 }  // namespace msg
