@@ -5,6 +5,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/shared_state.h"
 #include "cli/json_text.h"
+#include "cli/open_failure_text.h"
 #include "cli/safe_text.h"
 
 namespace {
@@ -109,8 +110,12 @@ std::vector<std::string> CheckFactLines(const CheckReport& r) {
   return lines;
 }
 
-std::string CheckVerdictText(const CheckReport& r) {
-  return r.wouldUpdate ? "would update" : r.Verdict();
+std::string CheckVerdictText(const CheckReport& r, const CliLinks& links) {
+  if (r.wouldUpdate) return "would update";
+  if (r.outcome == Outcome::LinkNotOpened && links.lastFailure().failed) {
+    return OpenFailureMessage(links.lastFailure());
+  }
+  return r.Verdict();
 }
 
 ExitStatus CheckExitStatus(const CheckReport& r) {
@@ -118,7 +123,7 @@ ExitStatus CheckExitStatus(const CheckReport& r) {
   return r.wouldUpdate ? ExitStatus::Success : ExitStatusFor(r.outcome);
 }
 
-std::string CheckJsonMembers(const CheckReport& r) {
+std::string CheckJsonMembers(const CheckReport& r, const std::string& verdict) {
   std::string m = Member("model", JsonQuoted(SelectedModelName())) +
                   Member("link_opened", Bool(r.linkOpened)) +
                   Member("mode", JsonQuoted(PlcModeName(r.mode))) +
@@ -140,20 +145,20 @@ std::string CheckJsonMembers(const CheckReport& r) {
                                         ? JsonQuoted(VersionText(r.checks.version))
                                         : "null");
   m += Member("would_update", Bool(r.wouldUpdate));
-  m += Member("verdict", JsonQuoted(CheckVerdictText(r)));
+  m += Member("verdict", JsonQuoted(verdict));
   m += Member("outcome", JsonQuoted(r.wouldUpdate ? "success" : OutcomeName(r.outcome)));
   return m;
 }
 
-int RenderCheck(const CheckReport& r, Console& console, Transcript* transcript,
-                JsonEvents* events) {
+int RenderCheck(const CheckReport& r, const CliLinks& links, Console& console,
+                Transcript* transcript, JsonEvents* events) {
   const ExitStatus status = CheckExitStatus(r);
-  const std::string verdict = CheckVerdictText(r);
+  const std::string verdict = CheckVerdictText(r, links);
   for (const std::string& line : CheckFactLines(r)) {
     console.Say(line);
     if (transcript) transcript->Event("CHECK", line);
   }
-  if (events) events->Check(CheckJsonMembers(r));
+  if (events) events->Check(CheckJsonMembers(r, verdict));
   const char* outcome = r.interrupted ? "interrupted"
                         : r.wouldUpdate ? "success"
                                         : OutcomeName(r.outcome);
@@ -161,6 +166,12 @@ int RenderCheck(const CheckReport& r, Console& console, Transcript* transcript,
     console.Result("INTERRUPTED: the check was stopped; nothing was erased");
   } else {
     console.Result("Verdict: " + verdict);
+  }
+  if (r.outcome == Outcome::LinkNotOpened && links.lastFailure().failed) {
+    for (const std::string& line : OpenFailureReason(links.lastFailure())) {
+      if (transcript) transcript->Event("REASON", line);
+      console.Tell(line);
+    }
   }
   if (transcript) transcript->Footer("Verdict: " + verdict, static_cast<int>(status));
   if (events) {

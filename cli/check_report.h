@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_links.h"
 #include "cli/console.h"
 #include "cli/exit_status.h"
 #include "cli/json_events.h"
@@ -16,15 +17,16 @@
 // "PLC: the running firmware answers, not in RUN mode", "Identifier: ...", ...
 std::vector<std::string> CheckFactLines(const CheckReport& report);
 
-// "would update", or the message the update would end with, exactly.
-std::string CheckVerdictText(const CheckReport& report);
+// "would update", or the message the update would end with, exactly as the
+// update shows it (a port that did not open named whole, from `links`).
+std::string CheckVerdictText(const CheckReport& report, const CliLinks& links);
 
-// The members of the "check" event: each fact, flat.
-std::string CheckJsonMembers(const CheckReport& report);
+// The members of the "check" event: each fact, flat, and the verdict.
+std::string CheckJsonMembers(const CheckReport& report, const std::string& verdict);
 
 ExitStatus CheckExitStatus(const CheckReport& report);
 
 // Shows the report everywhere it goes (`transcript` and `events` may be null)
 // and returns the exit status.
-int RenderCheck(const CheckReport& report, Console& console, Transcript* transcript,
-                JsonEvents* events);
+int RenderCheck(const CheckReport& report, const CliLinks& links, Console& console,
+                Transcript* transcript, JsonEvents* events);

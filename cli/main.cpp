@@ -190,8 +190,8 @@ int main(int argc, char** argv) {
                             {options.yes, StdinAnswersPrompts(), 0}, &listener);
 
   if (options.check) {
-    const int status = RenderCheck(RunCheck(links, &image, &listener), console, transcript.get(),
-                                   events.get());
+    const int status = RenderCheck(RunCheck(links, &image, &listener), links, console,
+                                   transcript.get(), events.get());
     stop.Uninstall();
     return status;
   }
