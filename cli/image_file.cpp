@@ -48,6 +48,14 @@ std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path, std::string*
   std::unique_ptr<ImageFile> image(new ImageFile);
   image->identity_.fileName = fs::path(path).filename().string();
   const char* model = ModelNamedByImage(image->identity_.fileName.c_str());
+  if (model == nullptr && fs::is_symlink(fs::symlink_status(path, ec))) {
+    // A link such as current.bin -> RU7_v1.00.bin: the file it leads to names the model.
+    const std::string target = fs::canonical(path, ec).filename().string();
+    if (!ec && ModelNamedByImage(target.c_str()) != nullptr) {
+      image->identity_.fileName = target;
+      model = ModelNamedByImage(target.c_str());
+    }
+  }
   if (model == nullptr) {
     *error = what + "the file name names no PLC model: it must start with a model name and '_' " +
              "(for example KQ200_v1.12.10_20220613_01.bin); models:" + KnownModels();

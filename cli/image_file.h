@@ -14,7 +14,8 @@ class ImageFile final : public BuiltInImage {
  public:
   // Reads the file at `path`; null with `error` set when it cannot serve as an
   // image: a directory, not a regular file, unreadable, or a name that names
-  // no catalogue model.
+  // no catalogue model. A symbolic link whose own name names no model is
+  // named by the file it leads to (its FileName() is then that file's name).
   static std::unique_ptr<ImageFile> Open(const std::string& path, std::string* error);
 
   bool Load(ImageBytes* out) override;

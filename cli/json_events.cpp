@@ -41,11 +41,14 @@ void JsonEvents::Emit(const char* event, const std::string& members) {
   std::fflush(out_);
 }
 
-void JsonEvents::Start(const char* version, const char* model, const ImageIdentity& image) {
+void JsonEvents::Start(const char* version, const char* model, const ImageIdentity& image,
+                       const std::string& usbSerial) {
   Emit("start", Text("version", version) + Text("model", model) + Text("image", image.fileName) +
                     Number("size", static_cast<long long>(image.length)) +
-                    Text("sha256", image.sha256));
+                    Text("sha256", image.sha256) + Text("usb_serial", usbSerial));
 }
+
+void JsonEvents::Check(const std::string& members) { Emit("check", members); }
 
 void JsonEvents::RunStarting() { Phase(0, 0); }
 

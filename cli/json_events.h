@@ -18,7 +18,9 @@ class JsonEvents {
  public:
   JsonEvents(std::FILE* out, std::string port);
 
-  void Start(const char* version, const char* model, const ImageIdentity& image);
+  // `usbSerial`: the serial number of the port's USB device; empty when it has none.
+  void Start(const char* version, const char* model, const ImageIdentity& image,
+             const std::string& usbSerial = "");
   // The phase before the worker starts: Idle.
   void RunStarting();
   // The core's reports: "retry" for each failed attempt, "phase" with its
@@ -35,6 +37,8 @@ class JsonEvents {
   void LinkLost(const std::string& cause, bool eraseBegun);
   // A stop was requested (Ctrl-C, SIGTERM, SIGHUP): the run ends at its next exchange.
   void StopRequested();
+  // --check: the facts of the check, as members ready to append.
+  void Check(const std::string& members);
   // `outcome`: the kind of end ("success", "interrupted", ...).
   void Final(const std::string& text, const std::string& caption, const char* outcome);
   void Exit(int status);

@@ -137,6 +137,12 @@ class Reader {
   std::optional<std::string> Value() {
     SkipSpace();
     if (at_ < text_.size() && text_[at_] == '"') return String();
+    for (std::string_view word : {"true", "false", "null"}) {
+      if (text_.substr(at_, word.size()) == word) {
+        at_ += word.size();
+        return std::string(word);
+      }
+    }
     return Number();
   }
 

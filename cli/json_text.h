@@ -1,6 +1,6 @@
 #pragma once
 // The small JSON that --json writes and the several-ports parent reads back:
-// flat objects of strings and numbers, one a line.
+// flat objects of strings, numbers, true, false and null, one a line.
 
 #include <map>
 #include <optional>
@@ -14,6 +14,6 @@
 // number; ParseFlatJson gives the byte back).
 std::string JsonQuoted(std::string_view text);
 
-// A flat object's members, each value as text (a string unescaped, a number as
-// written). Nothing when the line is not such an object.
+// A flat object's members, each value as text (a string unescaped, a number,
+// true, false or null as written). Nothing when the line is not such an object.
 std::optional<std::map<std::string, std::string>> ParseFlatJson(std::string_view line);

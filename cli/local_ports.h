@@ -21,6 +21,10 @@ std::string DefaultComPort(std::string& why);
 // The link the worker will use, as the person should read it.
 std::string LinkDescription(bool usb, const std::string& port);
 
+// The serial number of the USB device behind the port (the PLC's, or a
+// USB-serial adapter's); empty when there is none or it cannot be had.
+std::string UsbSerialFor(bool usb, const std::string& port);
+
 // The name the worker shows in "CANNOT open <name> Port!!!": at most 9 characters.
 std::string PortDisplayName(const std::string& port);
 

@@ -40,6 +40,12 @@ std::string LinkDescription(bool usb, const std::string& port) {
   return port.empty() ? "no serial port" : port;
 }
 
+std::string UsbSerialFor(bool usb, const std::string& port) {
+  // Without --port a COM model has no port yet; a USB model takes the first PLC.
+  if (port.empty() && !usb) return "";
+  return UsbSerialOfPort(kSysfsRoot, kDevRoot, port);
+}
+
 // Escaped before it is cut to the slot, so no name puts a control character
 // into the worker's message.
 std::string PortDisplayName(const std::string& port) {

@@ -34,6 +34,24 @@ std::vector<std::string> AllPlcPorts(bool usb) {
 
 std::string DefaultComPort(std::string& why) { return ChooseOnlyPort(ComPorts(), "", why); }
 
+// A device interface path is \\?\usb#vid_0b7e&pid_0001#INSTANCE#{guid}; the
+// instance is the device's serial number when it has one, else one that
+// Windows made up, with '&' in it. A COM port's USB adapter is not looked up.
+std::string UsbSerialFor(bool usb, const std::string& port) {
+  std::string path = port;
+  if (usb && path.empty()) {
+    const auto paths = ListPlcDevicePaths(&USB_DRIVER_GUID);
+    if (!paths.empty()) path = paths.front();
+  }
+  if (path.empty() || !IsPlcDevicePath(path.c_str())) return "";
+  const size_t first = path.find('#');
+  const size_t second = first == std::string::npos ? first : path.find('#', first + 1);
+  const size_t third = second == std::string::npos ? second : path.find('#', second + 1);
+  if (third == std::string::npos) return "";
+  const std::string instance = path.substr(second + 1, third - second - 1);
+  return instance.find('&') == std::string::npos ? instance : "";
+}
+
 std::string LinkDescription(bool usb, const std::string& port) {
   // An explicit COM port always wins over discovery.
   if (usb && !port.empty() && !IsPlcDevicePath(port.c_str())) return port;

@@ -9,11 +9,13 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/shared_state.h"
+#include "cli/check_report.h"
 #include "cli/cli_links.h"
 #include "cli/console.h"
 #include "cli/run_reports.h"
 #include "cli/exit_status.h"
 #include "cli/image_file.h"
+#include "cli/image_guards.h"
 #include "cli/image_identity.h"
 #include "cli/interruption_report.h"
 #include "cli/json_events.h"
@@ -29,6 +31,7 @@
 #include "cli/terminal_operator.h"
 #include "cli/transcript.h"
 #include "link/usb_match.h"
+#include "update/check_pass.h"
 #include "update/native_image.h"
 #include "update/preset.h"
 #include "update/worker.h"
@@ -56,6 +59,13 @@ int RunPorts(const CliOptions& options, const std::vector<std::string>& ports) {
     plan.commonArgs = {"--image", std::filesystem::absolute(options.image).string()};
   }
   if (options.yes) plan.commonArgs.push_back("--yes");
+  if (options.check) plan.commonArgs.push_back("--check");
+  // Checked here already; the children check again what they read.
+  if (!options.expectSha256.empty()) {
+    plan.commonArgs.insert(plan.commonArgs.end(), {"--expect-sha256", options.expectSha256});
+  }
+  if (!options.model.empty()) plan.commonArgs.insert(plan.commonArgs.end(), {"--model", options.model});
+  plan.check = options.check;
   plan.transcript = options.transcript;
   plan.yes = options.yes;
   plan.jsonOut = options.json;
@@ -109,6 +119,11 @@ int main(int argc, char** argv) {
                        : "Link:  COM port");
     return 0;
   }
+  // The image's guards come before any port is looked at: nothing is sent.
+  for (const std::string& refused :
+       {Sha256Refusal(options.expectSha256, identity), ModelRefusal(options.model, identity)}) {
+    if (!refused.empty()) return Refuse(refused);
+  }
   if (const std::string refused = RefusedPorts(options.ports); !refused.empty()) {
     return Refuse(refused);
   }
@@ -127,7 +142,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<JsonEvents> events;
   if (options.json) {
     events = std::make_unique<JsonEvents>(stdout, port.empty() ? std::string("USB") : port);
-    events->Start(PLCBURN_VERSION, model, identity);
+    events->Start(PLCBURN_VERSION, model, identity, UsbSerialFor(usb, port));
   }
 
   std::unique_ptr<Transcript> transcript;
@@ -173,6 +188,13 @@ int main(int argc, char** argv) {
   CliLinks links(port, stop, console, transcript.get());
   TerminalOperator terminal(console, display, links, stop, transcript.get(),
                             {options.yes, StdinAnswersPrompts(), 0}, &listener);
+
+  if (options.check) {
+    const int status = RenderCheck(RunCheck(links, &image, &listener), links, console,
+                                   transcript.get(), events.get());
+    stop.Uninstall();
+    return status;
+  }
 
   const char* answer = options.yes ? "yes-option" : StdinAnswersPrompts() ? "enter" : "no-terminal";
   std::unique_ptr<EventingOperator> eventing;

@@ -44,7 +44,11 @@ CliOptions ParseOptions(int argc, const char* const* argv) {
     }
     if (TakeValue("--transcript", argc, argv, i, o.transcript, o.error)) continue;
     if (TakeValue("--image", argc, argv, i, o.image, o.error)) continue;
-    if (std::strcmp(arg, "--list-ports") == 0) {
+    if (TakeValue("--expect-sha256", argc, argv, i, o.expectSha256, o.error)) continue;
+    if (TakeValue("--model", argc, argv, i, o.model, o.error)) continue;
+    if (std::strcmp(arg, "--check") == 0) {
+      o.check = true;
+    } else if (std::strcmp(arg, "--list-ports") == 0) {
       o.listPorts = true;
     } else if (std::strcmp(arg, "--all") == 0) {
       o.all = true;
@@ -66,6 +70,11 @@ CliOptions ParseOptions(int argc, const char* const* argv) {
   }
   if (o.error.empty() && o.quiet && o.verbose) o.error = "--quiet and --verbose exclude each other";
   if (o.error.empty() && o.all && !o.ports.empty()) o.error = "--all and --port exclude each other";
+  if (o.error.empty() && !o.expectSha256.empty() &&
+      (o.expectSha256.size() != 64 ||
+       o.expectSha256.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)) {
+    o.error = "--expect-sha256 takes 64 hex digits, not '" + PrintableName(o.expectSha256) + "'";
+  }
   return o;
 }
 
@@ -73,7 +82,8 @@ std::string UsageText(const char* program) {
   std::string text =
       std::string("Usage: ") + program +
       " [--port PATH]... [--all] [--image FILE] [--yes] [--json] [--transcript FILE]\n" +
-      std::string(std::strlen(program) + 8, ' ') + "[--quiet | --verbose]\n" + "       " + program +
+      std::string(std::strlen(program) + 8, ' ') +
+      "[--check] [--expect-sha256 HEX] [--model NAME] [--quiet | --verbose]\n" + "       " + program +
       " --list-ports | --help | --version\n" +
       R"(
 Writes the firmware image built into this program, or the --image file, into
@@ -84,7 +94,23 @@ only the final message.
 
 )" + std::string(PortHelp()) + R"(  --image FILE        write this image file instead of the built-in one; its
                       name presets the model as the built-in image's does
-                      (the text before the first "_", e.g. RU7_v1.00.bin)
+                      (the text before the first "_", e.g. RU7_v1.00.bin);
+                      a symbolic link whose own name names no model takes
+                      the model from its target's name
+  --check             tell what the PLC is and whether the update would go
+                      ahead, without erasing anything: the handshake, the
+                      identifier, the variant registers and the bootloader
+                      version, then the verdict ("would update" or the
+                      message the update would end with); no restart
+                      request, ERASE or UPDATE is sent. The exit status is
+                      the one the update would end with (0: it would go
+                      ahead). With several ports or --all: a table of the
+                      PLCs (port, USB serial, identifier, variant,
+                      bootloader version, verdict)
+  --expect-sha256 HEX refuse the image (exit status 2, nothing sent) unless
+                      its SHA-256 is HEX (64 hex digits)
+  --model NAME        refuse the image (exit status 2, nothing sent) unless
+                      its name presets the model NAME
   --port A --port B   several PLCs at once, one )" + program + R"( process each: a
                       live line per port, then a summary table; the exit status
                       is 0 only when every update succeeded, else the worst one;
@@ -93,7 +119,8 @@ only the final message.
   --all               every PLC that --list-ports finds for the model, at once
   --json              events on standard output, one JSON object a line
                       (start, phase, progress, retry, prompt, answered,
-                      message, final, exit); the person's text goes to stderr
+                      message, check, final, exit); the person's text goes
+                      to stderr
   --list-ports        list the serial ports and the PLC's USB devices, each
                       with what --port takes, then exit
   --yes, -y           answer the replug and power-cycle prompts without waiting

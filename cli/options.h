@@ -11,6 +11,9 @@ struct CliOptions {
   bool json = false;               // --json: events on stdout, one JSON object a line
   std::string transcript;          // --transcript FILE
   std::string image;               // --image FILE: written instead of the built-in image
+  bool check = false;              // --check: tell what the PLC is and whether it would update
+  std::string expectSha256;        // --expect-sha256 HEX: refuse an image with another digest
+  std::string model;               // --model NAME: refuse an image that presets another model
   bool listPorts = false;          // --list-ports
   bool yes = false;                // --yes
   bool help = false;               // --help, -h

@@ -34,6 +34,16 @@ void PortRun::Apply(const std::map<std::string, std::string>& event) {
     prompt = Get(event, "text");
   } else if (kind == "answered") {
     prompt.clear();
+  } else if (kind == "start") {
+    usbSerial = Get(event, "usb_serial");
+  } else if (kind == "check") {
+    const std::string id = Get(event, "identifier");
+    identifier = id == "null" ? "" : id + " " + Get(event, "identifier_models");
+    const std::string found = Get(event, "variant");
+    variant = found == "null" ? "" : found;
+    const std::string version = Get(event, "bootloader_version");
+    bootloaderVersion = version == "null" ? "" : version;
+    verdict = Get(event, "verdict");
   } else if (kind == "final") {
     finalText = Get(event, "text");
     finalCaption = Get(event, "caption");
@@ -71,6 +81,40 @@ std::string SummaryTable(const std::vector<PortRun>& runs) {
     std::snprintf(row, sizeof row, "%-*s  %6d  %5.1f s  %7d  %s\n", width, run.port.c_str(),
                   run.status, run.seconds, run.retries, message.c_str());
     table += row;
+  }
+  return table;
+}
+
+std::string InventoryTable(const std::vector<PortRun>& runs) {
+  const char* const heads[] = {"port", "usb serial", "identifier", "variant", "bootloader"};
+  size_t widths[5];
+  for (size_t c = 0; c < 5; ++c) widths[c] = std::string(heads[c]).size();
+  auto cells = [](const PortRun& run) {
+    auto dash = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
+    return std::vector<std::string>{run.port, dash(run.usbSerial), dash(run.identifier),
+                                    dash(run.variant), dash(run.bootloaderVersion)};
+  };
+  for (const PortRun& run : runs) {
+    const auto row = cells(run);
+    for (size_t c = 0; c < 5; ++c) widths[c] = std::max(widths[c], row[c].size());
+  }
+  auto line = [&](const std::vector<std::string>& row, const std::string& status,
+                  const std::string& verdict) {
+    std::string text;
+    for (size_t c = 0; c < 5; ++c) {
+      text += row[c] + std::string(widths[c] - row[c].size() + 2, ' ');
+    }
+    return text + status + "  " + verdict + "\n";
+  };
+  std::string table = line({heads, heads + 5}, "status", "verdict");
+  for (const PortRun& run : runs) {
+    char status[16];
+    std::snprintf(status, sizeof status, "%6d", run.status);
+    // A run that ended before its check (an image or port refused) has its final message.
+    const std::string verdict = !run.verdict.empty()     ? run.verdict
+                                : !run.finalText.empty() ? run.finalText
+                                                         : "(no verdict)";
+    table += line(cells(run), status, verdict);
   }
   return table;
 }

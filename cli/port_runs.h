@@ -17,6 +17,12 @@ struct PortRun {
   std::string finalCaption;
   double seconds = 0;  // wall time from start to end, measured by the parent
   int status = -1;     // the child's exit status once it has ended
+  // Its start and check events, for the inventory of --check.
+  std::string usbSerial;
+  std::string identifier;  // "0x3010 KQ200, KQ200-AIO"
+  std::string variant;
+  std::string bootloaderVersion;
+  std::string verdict;
 
   bool Ended() const { return status >= 0; }
   void Apply(const std::map<std::string, std::string>& event);
@@ -25,6 +31,10 @@ struct PortRun {
 
 // Port, final message, time and retries, one row a port.
 std::string SummaryTable(const std::vector<PortRun>& runs);
+
+// --check: port, USB serial, identifier, variant, bootloader version, exit
+// status and verdict, one row a PLC.
+std::string InventoryTable(const std::vector<PortRun>& runs);
 
 // 0 only when every run succeeded; otherwise the highest status of any run.
 int WorstStatus(const std::vector<PortRun>& runs);

@@ -14,6 +14,7 @@ struct SeveralPorts {
   std::string transcript;               // each child writes TRANSCRIPT.<port name>
   bool yes = false;                     // prompts answered for all at once
   bool jsonOut = false;                 // pass the children's events on to stdout
+  bool check = false;                   // --check: the inventory table instead of the summary
 };
 
 // Returns the exit status: 0 only when every port's update succeeded. One

@@ -290,7 +290,7 @@ int RunSeveralPorts(const SeveralPorts& plan) {
   // message is; under --json standard output carries the events alone.
   // (Appended, not "\n" + table: g++ 12 at -O2 sees a false overlap in the latter.)
   std::string table(1, '\n');
-  table += SummaryTable(runs);
+  table += (plan.check ? InventoryTable(runs) : SummaryTable(runs));
   WriteText(plan.jsonOut ? stderr : stdout, table);
   return WorstStatus(runs);
 }

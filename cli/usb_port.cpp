@@ -1,8 +1,33 @@
 #include "cli/usb_port.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "link/usb_linux.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+std::string FirstLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// A tty's device in sysfs, then up its parents to the USB device that holds
+// it: the first with vendor and product ids.
+std::string TtySerial(const std::string& sysfsRoot, const std::string& ttyPath) {
+  std::error_code ec;
+  const std::string name = fs::canonical(ttyPath, ec).filename().string();
+  if (ec || name.empty()) return "";
+  fs::path dir = fs::canonical(fs::path(sysfsRoot) / "class" / "tty" / name / "device", ec);
+  for (; !ec && dir.has_relative_path(); dir = dir.parent_path()) {
+    if (fs::exists(dir / "idVendor", ec)) return FirstLine(dir / "serial");
+  }
+  return "";
+}
 
 const std::string kIds = std::string(kPlcUsbVendor) + ":" + kPlcUsbProduct;
 
@@ -22,6 +47,20 @@ std::vector<std::string> UsbPortLines(const std::string& sysfsRoot, const std::s
   std::vector<std::string> lines;
   for (const auto& d : FindPlcUsbDevices(sysfsRoot, devRoot)) lines.push_back(Describe(d));
   return lines;
+}
+
+std::string UsbSerialOfPort(const std::string& sysfsRoot, const std::string& devRoot,
+                            const std::string& port) {
+  const std::string busPath = UsbBusPath(port);
+  std::error_code ec;
+  const std::string real = port.empty() ? "" : fs::weakly_canonical(port, ec).string();
+  for (const auto& d : FindPlcUsbDevices(sysfsRoot, devRoot)) {
+    if (port.empty() || d.name == busPath) return d.serial;
+    for (const auto& tty : d.ttys) {
+      if (tty == port || fs::weakly_canonical(tty, ec).string() == real) return d.serial;
+    }
+  }
+  return busPath.empty() && !port.empty() ? TtySerial(sysfsRoot, port) : "";
 }
 
 std::string UsbLinkDescription(const std::string& sysfsRoot, const std::string& devRoot,

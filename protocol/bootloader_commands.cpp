@@ -28,7 +28,9 @@ uint32_t CeilDiv(uint32_t value, uint32_t unit) {
 
 }  // namespace
 
-uint8_t CheckID_B(Link* link) {
+uint8_t CheckID_B(Link* link) { return CheckID_B(link, nullptr); }
+
+uint8_t CheckID_B(Link* link, ReportedId* seen) {
   LinkSetTimeouts(link, CommandTimeouts(plc::kReadConstantMs));
   const uint16_t expected = selectedPLCID;
   const bool usb = IsUsbModel(SelectedModelName());
@@ -37,6 +39,7 @@ uint8_t CheckID_B(Link* link) {
       Exchange(link, kId, LengthOf(kId), reply, kIdReplyLength, [&](uint32_t countRead) {
         if (countRead != kIdReplyLength || reply[0] != plc::kAck) return Verdict::BadReply;
         const auto id = static_cast<uint16_t>(reply[1] * 256 + reply[2]);
+        if (seen != nullptr) *seen = {true, id};
         if (usb) {
           if (id != expected) return Verdict::BadReply;
           errCounter = 0;

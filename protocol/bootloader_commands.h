@@ -4,9 +4,13 @@
 
 #include <cstdint>
 
+#include "protocol/reported_id.h"
+
 class Link;
 
 uint8_t CheckID_B(Link* link);
+// The same, noting in `seen` the identifier of the last acknowledged reply.
+uint8_t CheckID_B(Link* link, ReportedId* seen);
 uint8_t read_fu_version_B();  // on hSerial; writes KQ_fu_version
 uint8_t SendErase_B(Link* link);
 uint8_t SendUpdate(Link* link);

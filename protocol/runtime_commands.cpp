@@ -129,7 +129,9 @@ unsigned ConfirmComm(Link* link) {
   return FailureCode(reply, 1, 0x16);
 }
 
-unsigned CheckID_A(Link* link) {
+unsigned CheckID_A(Link* link) { return CheckID_A(link, nullptr); }
+
+unsigned CheckID_A(Link* link, ReportedId* seen) {
   LinkSetTimeouts(link, CommandTimeouts(plc::kReadConstantMs));
   const Request request = Variant(kCheckId, kCheckIdAio);
   const uint16_t expected = selectedPLCID;
@@ -141,6 +143,7 @@ unsigned CheckID_A(Link* link) {
           return Verdict::BadReply;
         }
         const auto id = static_cast<uint16_t>(reply[kByte5] * 256 + reply[kByte6]);
+        if (seen != nullptr) *seen = {true, id};
         // A PLC reporting 13 also passes for a selected identifier 12.
         const bool matches = id == expected || (expected == 0x000C && id == 0x000D);
         return matches ? Verdict::Accept : Verdict::BadReply;

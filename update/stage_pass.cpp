@@ -8,7 +8,7 @@
 #include "protocol/runtime_commands.h"
 #include "update/messages.h"
 #include "update/reconnect.h"
-#include "update/version_gate.h"
+#include "update/stage_checks.h"
 
 namespace {
 
@@ -46,18 +46,14 @@ bool AnyCheckFailed(const UpdateRun& run) {
 }
 
 void RunFirmwareStage(UpdateRun& run) {
-  const auto idResult = static_cast<uint8_t>(CheckID_A(hSerial));
-  if (idResult != 0) return Fail(run, CheckIdFailureMessage(idResult));
-
-  if (InVersionReadSet(selectedPLCID)) {
-    KQ_fu_version = static_cast<uint8_t>(read_fu_version_A());
-    if (const char* refusal = VersionGateRefusal(KQ_fu_version)) return RefuseByGate(run, refusal);
-  } else {
-    const VariantVerdict verdict = CheckVariant(hSerial);
-    if (verdict.applies && verdict.refusal != nullptr) {
-      Fail(run, {verdict.refusal, Outcome::VariantRefused});
-      run.checkFailed[static_cast<int>(verdict.group)] = true;
+  const StageChecks checks = RunFirmwareChecks(hSerial);
+  if (checks.byGate) return RefuseByGate(run, checks.refusal.text);
+  if (checks.refusal.text != nullptr) {
+    Fail(run, checks.refusal);
+    if (checks.variant.refusal != nullptr) {
+      run.checkFailed[static_cast<int>(checks.variant.group)] = true;
     }
+    return;
   }
   if (AnyCheckFailed(run) || Interrupted(run)) return;
 
@@ -71,14 +67,11 @@ void RunFirmwareStage(UpdateRun& run) {
 }
 
 void RunBootloaderStage(UpdateRun& run) {
+  const StageChecks checks = RunBootloaderChecks(hSerial);
+  if (checks.byGate) return RefuseByGate(run, checks.refusal.text);
+  if (checks.refusal.text != nullptr) return Fail(run, checks.refusal);
+
   constexpr Outcome kSilent = Outcome::BootloaderSilent;
-  if (CheckID_B(hSerial) != 0) return Fail(run, {msg::kPlcTypeWrong, Outcome::PlcTypeWrong});
-
-  if (InVersionReadSet(selectedPLCID)) {
-    if (read_fu_version_B() != 0) return Fail(run, {msg::kNoVersionReply, kSilent});
-    if (const char* refusal = VersionGateRefusal(KQ_fu_version)) return RefuseByGate(run, refusal);
-  }
-
   if (SendErase_B(hSerial) != 0) return Fail(run, {msg::kNoEraseReply, kSilent});
   if (SendUpdate(hSerial) != 0) return Fail(run, {msg::kNoUpdateReply, kSilent});
 

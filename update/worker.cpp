@@ -28,17 +28,6 @@ class NoLinks final : public LinkProvider {
   void Close(Link*) override {}
 };
 
-bool LoadImage(BuiltInImage* image) {
-  ImageBytes bytes;
-  hGLOBAL = image;
-  const bool loaded = image != nullptr && image->Load(&bytes) && bytes.data != nullptr;
-  if (!loaded) bytes = ImageBytes{};
-  fin = bytes.data;
-  finEnd = bytes.data + bytes.length;
-  fileLength = bytes.length;
-  return loaded;
-}
-
 // The ends before any link is open: nothing was exchanged, so only the
 // elapsed time needs resetting.
 unsigned EndBeforeLink(Operator& ui, Ending ending) {
@@ -64,7 +53,33 @@ unsigned CleanUp(Operator& ui, LinkProvider& links) {
   return 0;
 }
 
+bool LoadImage(BuiltInImage* image) {
+  ImageBytes bytes;
+  hGLOBAL = image;
+  const bool loaded = image != nullptr && image->Load(&bytes) && bytes.data != nullptr;
+  if (!loaded) bytes = ImageBytes{};
+  fin = bytes.data;
+  finEnd = bytes.data + bytes.length;
+  fileLength = bytes.length;
+  return loaded;
+}
+
 }  // namespace
+
+Ending ImageRefusal(BuiltInImage* image) {
+  if (!LoadImage(image)) return {msg::kImageMissing, Outcome::ImageMissing};
+  return ImageSizeRefusal(SelectedModelName(), fileLength);
+}
+
+Link* OpenSelectedLink(LinkProvider& links, char* failureText) {
+  const bool usb = IsUsbModel(SelectedModelName());
+  const auto portName = selectedComPort.Get();
+  Link* link = usb ? links.OpenUsb("") : links.OpenCom(portName.data());
+  if (link == nullptr && failureText != nullptr) {
+    ComposeLinkFailure(failureText, usb ? "USB" : portName.data());
+  }
+  return link;
+}
 
 unsigned StartBurn(void* param) {
   static SilentOperator silentOperator;
@@ -75,27 +90,20 @@ unsigned StartBurn(void* param) {
   Operator& ui = given->ui != nullptr ? *given->ui : silentOperator;
   LinkProvider& links = given->links != nullptr ? *given->links : noLinks;
 
-  const bool loaded = LoadImage(given->image);
+  const Ending refusal = ImageRefusal(given->image);
   ui.EnableStartControl(false);
-  if (!loaded) return EndBeforeLink(ui, {msg::kImageMissing, Outcome::ImageMissing});
-
-  const char* model = SelectedModelName();
-  const Ending refusal = ImageSizeRefusal(model, fileLength);
   if (refusal.text != nullptr) return EndBeforeLink(ui, refusal);
 
   SetRunListener(ui.Listener());
 
-  const bool usb = IsUsbModel(model);
-  const auto portName = selectedComPort.Get();
-  hSerial = usb ? links.OpenUsb("") : links.OpenCom(portName.data());
+  char text[msg::kLinkFailureSlot];
+  hSerial = OpenSelectedLink(links, text);
   if (hSerial == nullptr && CurrentRunListener().StopRequested()) {
     ui.StopElapsedTimer();
     ui.RunInterrupted(false);
     return CleanUp(ui, links);
   }
   if (hSerial == nullptr) {
-    char text[msg::kLinkFailureSlot];
-    ComposeLinkFailure(text, usb ? "USB" : portName.data());
     ui.StopElapsedTimer();
     ui.ShowMessage(text, msg::kCaptionError, MessageIcon::Error, Outcome::LinkNotOpened);
     elapsedTime = 0;

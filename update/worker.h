@@ -5,6 +5,7 @@
 #include "link/link.h"
 #include "update/builtin_image.h"
 #include "update/operator.h"
+#include "update/outcome.h"
 
 // The worker's start argument. On Windows the operator holds the main window
 // and the Start Burn button.
@@ -18,6 +19,15 @@ extern ParamStruct paramStruct;
 
 // Thread body; returns 0 in every case.
 unsigned StartBurn(void* param);
+
+// The steps before the link that the worker and the pre-flight check share.
+// Loads the image (fin, finEnd, fileLength) and returns its refusal: missing,
+// too large, too small or empty for the selected model; text null when taken.
+Ending ImageRefusal(BuiltInImage* image);
+// Opens the selected model's link: its USB device, or selectedComPort. On
+// failure, null, with "CANNOT open ... Port!!!" in `failureText`
+// (msg::kLinkFailureSlot bytes; may be null).
+Link* OpenSelectedLink(LinkProvider& links, char* failureText);
 
 // Releases the built-in image.
 void CloseFile();
