@@ -37,7 +37,8 @@ class Console {
   void Answered();
   // Only with --verbose.
   void Detail(const std::string& line);
-  // The status line: redrawn in place on a terminal, else one line; none when quiet.
+  // The status line: on a terminal redrawn in place and cut to the terminal's
+  // width, else one line; none when quiet, nor once the final message is shown.
   void Status(const std::string& line);
   // The run's final message: standard output, and the person's terminal too
   // when standard output goes elsewhere.
