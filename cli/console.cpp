@@ -48,17 +48,17 @@ void Console::Detail(const std::string& line) {
   if (verbosity_ == Verbosity::Verbose) Tell(line);
 }
 
-void Console::Status(const std::string& line) {
+void Console::Status(const std::string& line, const std::string& tail) {
   if (verbosity_ == Verbosity::Quiet) return;
   std::lock_guard<std::mutex> hold(lock_);
   // The final message ends the run's status: a late draw must not follow it.
   if (resultShown_) return;
   if (!personIsTerminal_) {
-    Put(person_, personDead_, line + "\n");
+    Put(person_, personDead_, line + tail + "\n");
     return;
   }
   const size_t room = LineRoom(TerminalColumns(person_));
-  const std::string shown = CutToColumns(line, room);
+  const std::string shown = FitHeadAndTail(line, tail, room);
   if (shown == statusShown_) return;
   // Blank what a longer previous line left behind, within the room: spaces,
   // which every console takes, where an escape sequence needs one that obeys.

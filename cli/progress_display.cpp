@@ -95,8 +95,7 @@ void ProgressDisplay::Draw(bool last) {
   }
   if (console_.personIsTerminal()) {
     std::lock_guard<std::mutex> holdActivity(activityLock_);
-    if (!activity_.empty()) line += "  | " + activity_;
-    console_.Status(line);
+    console_.Status(line, activity_.empty() ? "" : "  | " + activity_);
     return;
   }
   // A change of phase at once; a tenth of the way at most once a second.

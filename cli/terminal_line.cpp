@@ -31,3 +31,18 @@ std::string CutToColumns(std::string_view text, size_t room) {
   }
   return std::string(text);
 }
+
+std::string FitHeadAndTail(std::string_view head, std::string_view tail, size_t room) {
+  const size_t tailColumns = DisplayColumns(tail);
+  if (DisplayColumns(head) + tailColumns <= room) return std::string(head) + std::string(tail);
+  if (tailColumns >= room) return CutToColumns(std::string(head) + std::string(tail), room);
+  std::string kept = CutToColumns(head, room - tailColumns);
+  // The head ends at a whole word: half a number would read as another number.
+  if (head[kept.size()] != ' ') {
+    const size_t space = kept.rfind(' ');
+    if (space != std::string::npos) kept.resize(space);
+  }
+  const size_t last = kept.find_last_not_of(' ');
+  kept.resize(last == std::string::npos ? 0 : last + 1);
+  return kept + std::string(tail);
+}

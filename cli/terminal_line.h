@@ -26,3 +26,8 @@ size_t DisplayColumns(std::string_view text);
 
 // `text` cut to at most `room` columns, never inside a UTF-8 sequence.
 std::string CutToColumns(std::string_view text, size_t room);
+
+// `head` followed by `tail` in at most `room` columns. What does not fit is
+// taken from the head, at a space, so that the tail (the news of the moment)
+// stays whole; a tail that cannot fit with any of the head is cut with it.
+std::string FitHeadAndTail(std::string_view head, std::string_view tail, size_t room);

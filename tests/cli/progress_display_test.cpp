@@ -87,6 +87,32 @@ TEST(ProgressDisplay, LastLineBeforeTheFinalMessageIsTheCoresLast) {
   ResetSharedState();
 }
 
+// On a terminal of 80 columns (a file's width is unknown: 80) the status line
+// alone does not fit; what is happening now still shows, whole.
+TEST(ProgressDisplay, ActivityShowsWholeOnANarrowTerminal) {
+  ResetSharedState();
+  std::FILE* person = std::tmpfile();
+  std::FILE* script = std::tmpfile();
+  ASSERT_NE(person, nullptr);
+  ASSERT_NE(script, nullptr);
+  {
+    Console console(person, true, script, false, Verbosity::Normal);
+    ProgressDisplay display(console);
+    flashStatus = 1;
+    progress = 42;
+    display.ShowActivity("no answer to VERSION, attempt 3 of 6");
+    display.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    display.Stop();
+  }
+  const std::string shown = Contents(person);
+  const std::string line = shown.substr(shown.rfind('\r') + 1);
+  EXPECT_EQ(line, "Status: Erasing      Progress:  42 %  | no answer to VERSION, attempt 3 of 6");
+  std::fclose(person);
+  std::fclose(script);
+  ResetSharedState();
+}
+
 // A run that ends before anything was drawn (a refused image) shows no
 // status line before its message.
 TEST(ProgressDisplay, NoLastLineWhenNoneWasDrawn) {

@@ -52,6 +52,35 @@ TEST(TerminalLine, CountsAUtf8SequenceAsOneColumn) {
   EXPECT_EQ(DisplayColumns(""), 0u);
 }
 
+// At 80 columns the status line alone is wider than the room: the activity
+// still shows, after the head cut at a word.
+TEST(TerminalLine, TailStaysWholeAndTheHeadEndsAtAWord) {
+  const std::string status =
+      "Status: Erasing      Progress:  42 %  Elapsed Time:  17 sec  # of Error/Total Error: 1/3";
+  const std::string wait = "  | waiting 1 s for the PLC to restart";
+  const struct {
+    const char* what;
+    std::string head, tail;
+    size_t room;
+    std::string shown;
+  } cases[] = {
+      {"both fit", "Status: Idle", wait, 79, "Status: Idle" + wait},
+      {"no tail", status, "", 79,
+       "Status: Erasing      Progress:  42 %  Elapsed Time:  17 sec  # of Error/Total"},
+      {"the head cut inside a word", status, wait, 79, "Status: Erasing      Progress:  42 %" + wait},
+      {"the head cut inside a number", status, "|t", 56,
+       "Status: Erasing      Progress:  42 %  Elapsed Time:|t"},
+      {"the head cut just after a word", "abc def", "|t", 5, "abc|t"},
+      {"the head cut inside its first word", "abcdef", "|t", 5, "abc|t"},
+      {"no room for any head", status, wait, 20, ("Status: Erasing     ")},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = FitHeadAndTail(c.head, c.tail, c.room);
+    EXPECT_EQ(shown, c.shown) << c.what;
+    EXPECT_LE(DisplayColumns(shown), c.room) << c.what;
+  }
+}
+
 std::string Contents(std::FILE* file) {
   std::rewind(file);
   std::string text;
