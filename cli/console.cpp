@@ -1,5 +1,9 @@
 #include "cli/console.h"
 
+#include <algorithm>
+
+#include "cli/terminal_line.h"
+
 void Console::Put(std::FILE* out, bool& dead, const std::string& text) {
   if (dead) return;
   std::fputs(text.c_str(), out);
@@ -44,18 +48,24 @@ void Console::Detail(const std::string& line) {
   if (verbosity_ == Verbosity::Verbose) Tell(line);
 }
 
-void Console::Status(const std::string& line) {
+void Console::Status(const std::string& line, const std::string& tail) {
   if (verbosity_ == Verbosity::Quiet) return;
   std::lock_guard<std::mutex> hold(lock_);
+  // The final message ends the run's status: a late draw must not follow it.
+  if (resultShown_) return;
   if (!personIsTerminal_) {
-    Put(person_, personDead_, line + "\n");
+    Put(person_, personDead_, line + tail + "\n");
     return;
   }
-  if (line == statusShown_) return;
-  // Pad over what a longer previous line left behind.
-  const size_t pad = statusShown_.size() > line.size() ? statusShown_.size() - line.size() : 0;
-  Put(person_, personDead_, "\r" + line + std::string(pad, ' '));
-  statusShown_ = line;
+  const size_t room = LineRoom(TerminalColumns(person_));
+  const std::string shown = FitHeadAndTail(line, tail, room);
+  if (shown == statusShown_) return;
+  // Blank what a longer previous line left behind, within the room: spaces,
+  // which every console takes, where an escape sequence needs one that obeys.
+  const size_t before = std::min(DisplayColumns(statusShown_), room);
+  const size_t now = DisplayColumns(shown);
+  Put(person_, personDead_, "\r" + shown + std::string(before > now ? before - now : 0, ' '));
+  statusShown_ = shown;
 }
 
 void Console::Result(const std::string& line) {

@@ -37,8 +37,10 @@ class Console {
   void Answered();
   // Only with --verbose.
   void Detail(const std::string& line);
-  // The status line: redrawn in place on a terminal, else one line; none when quiet.
-  void Status(const std::string& line);
+  // The status line: on a terminal redrawn in place and cut to the terminal's
+  // width, `tail` (what is happening now) kept whole where it fits; else one
+  // line; none when quiet, nor once the final message is shown.
+  void Status(const std::string& line, const std::string& tail = "");
   // The run's final message: standard output, and the person's terminal too
   // when standard output goes elsewhere.
   void Result(const std::string& line);

@@ -1,5 +1,11 @@
 #include "cli/port_lines_display.h"
 
+#include <cstdio>
+
+#include "cli/terminal_line.h"
+
+int PortLinesDisplay::StandardErrorColumns() { return TerminalColumns(stderr); }
+
 void PortLinesDisplay::Update(bool force) {
   const Clock::time_point now = Clock::now();
   if (terminal_) {
@@ -7,8 +13,9 @@ void PortLinesDisplay::Update(bool force) {
     nextDraw_ = now + std::chrono::milliseconds(100);
     std::string block;
     if (drawn_ > 0) block += "\x1b[" + std::to_string(drawn_) + "A";
-    for (const PortRun& run : runs_) block += "\r\x1b[K" + run.LiveLine() + "\n";
-    block += "\r\x1b[K" + footer_ + "\n";
+    const size_t room = LineRoom(columns_());
+    for (const PortRun& run : runs_) block += "\r\x1b[K" + CutToColumns(run.LiveLine(), room) + "\n";
+    block += "\r\x1b[K" + CutToColumns(footer_, room) + "\n";
     drawn_ = static_cast<int>(runs_.size()) + 1;
     write_(block);
     return;

@@ -1,7 +1,8 @@
 #pragma once
 // Several ports' live lines: on a terminal one line per port (and a footer),
-// drawn again in place; elsewhere a line each time a port's state changes,
-// never for its percent alone.
+// drawn again in place from N lines up, each cut to the terminal's width so
+// that none wraps and the block never scrolls; elsewhere a line each time a
+// port's state changes, never for its percent alone.
 
 #include <chrono>
 #include <functional>
@@ -15,17 +16,24 @@ class PortLinesDisplay {
  public:
   using Write = std::function<void(const std::string&)>;
   using Clock = std::chrono::steady_clock;
+  // The terminal's width at each draw; 0 when unknown.
+  using Columns = std::function<int()>;
 
-  PortLinesDisplay(std::vector<PortRun>& runs, bool terminal, Write write)
-      : runs_(runs), terminal_(terminal), write_(std::move(write)) {}
+  // `write` writes to standard error, whose width `columns` tells.
+  PortLinesDisplay(std::vector<PortRun>& runs, bool terminal, Write write,
+                   Columns columns = StandardErrorColumns)
+      : runs_(runs), terminal_(terminal), write_(std::move(write)), columns_(std::move(columns)) {}
 
   void Update(bool force);
   void SetFooter(const std::string& footer);
 
  private:
+  static int StandardErrorColumns();
+
   std::vector<PortRun>& runs_;
   bool terminal_;
   Write write_;
+  Columns columns_;
   int drawn_ = 0;
   std::string footer_;
   std::vector<std::string> lastKeys_;

@@ -67,7 +67,15 @@ void ProgressDisplay::Stop() {
   thread_.join();
 }
 
-void ProgressDisplay::Draw() {
+void ProgressDisplay::StopElapsedTimer() {
+  timerRunning_ = false;
+  if (running_ && !paused_) Draw(true);
+}
+
+void ProgressDisplay::Draw(bool last) {
+  std::lock_guard<std::mutex> hold(drawLock_);
+  if (last && !drawn_) return;
+  drawn_ = true;
   std::string line = StatusLine();
   const auto now = Clock::now();
   const int32_t phase = flashStatus;
@@ -86,17 +94,20 @@ void ProgressDisplay::Draw() {
     }
   }
   if (console_.personIsTerminal()) {
-    std::lock_guard<std::mutex> hold(activityLock_);
-    if (!activity_.empty()) line += "  | " + activity_;
-    console_.Status(line);
+    std::lock_guard<std::mutex> holdActivity(activityLock_);
+    console_.Status(line, activity_.empty() ? "" : "  | " + activity_);
     return;
   }
   // A change of phase at once; a tenth of the way at most once a second.
-  const std::string key = std::string(PhaseWord(phase)) + "/" + std::to_string(progress / 10);
-  if (key == lastPlainKey_) return;
+  // The last line: any change of percent at once.
+  const int32_t percent = progress;
+  const std::string key = std::string(PhaseWord(phase)) + "/" + std::to_string(percent / 10);
+  const bool newPercent = last && percent != lastPlainPercent_;
+  if (key == lastPlainKey_ && !newPercent) return;
   const bool newPhase = lastPlainKey_.rfind(std::string(PhaseWord(phase)) + "/", 0) != 0;
-  if (!newPhase && now - lastPlainAt_ < std::chrono::seconds(1)) return;
+  if (!newPhase && !newPercent && now - lastPlainAt_ < std::chrono::seconds(1)) return;
   lastPlainKey_ = key;
+  lastPlainPercent_ = percent;
   lastPlainAt_ = now;
   console_.Status(line);
 }
@@ -109,6 +120,6 @@ void ProgressDisplay::Run() {
       ++elapsedTime;
       nextSecond += std::chrono::seconds(1);
     }
-    if (!paused_ && running_) Draw();
+    if (!paused_ && running_) Draw(false);
   }
 }

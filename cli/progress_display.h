@@ -5,7 +5,10 @@
 // seconds, the transfer rate and the time left. Without a terminal it prints
 // a line at each change of phase and each tenth of the way, at most one a
 // second, and one line per wait or retry. It also counts the elapsed seconds,
-// as the window's one-second timer does, until the worker stops it.
+// as the window's one-second timer does, until the worker stops it; then it
+// draws once more, so that the last line before the final message shows what
+// the core reported last (100 % after a transfer), not what the 100 ms
+// sampler last happened to see.
 
 #include <atomic>
 #include <chrono>
@@ -29,7 +32,8 @@ class ProgressDisplay final : public ActivityListener {
   void Start();
   // Ends the thread.
   void Stop();
-  void StopElapsedTimer() { timerRunning_ = false; }
+  // The worker calls this just before its final message (on its own thread).
+  void StopElapsedTimer();
   // While paused (a prompt waits for the person), nothing is drawn.
   void Pause(bool paused) { paused_ = paused; }
 
@@ -45,7 +49,9 @@ class ProgressDisplay final : public ActivityListener {
  private:
   using Clock = std::chrono::steady_clock;
   void Run();
-  void Draw();
+  // `last`: the line after the timer stopped, drawn whatever the time since the
+  // line before, and only when one was drawn before.
+  void Draw(bool last);
 
   Console& console_;
   Transcript* transcript_;
@@ -55,8 +61,11 @@ class ProgressDisplay final : public ActivityListener {
   std::atomic<bool> paused_{false};
   std::mutex activityLock_;
   std::string activity_;
-  // Display thread only.
+  // Draw's own state: the display thread draws, and the worker the last line.
+  std::mutex drawLock_;
+  bool drawn_ = false;
   std::string lastPlainKey_;
+  int32_t lastPlainPercent_ = -1;
   Clock::time_point lastPlainAt_{};
   Clock::time_point programmingSince_{};
   bool programming_ = false;

@@ -8,5 +8,6 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 build/native-tsan/tests/update/update_thread_tests
 build/native-tsan/tests/update/update_tests
 build/native-tsan/tests/linux/cli_thread_tests
-# --json: its watcher thread samples the shared state while the worker writes it.
-build/native-tsan/tests/cli/cli_image_events_tests --gtest_filter='JsonEvents*'
+# --json: its watcher thread samples the shared state while the worker writes it;
+# the status line: the worker draws the last one while the display thread draws.
+build/native-tsan/tests/cli/cli_image_events_tests --gtest_filter='JsonEvents*:ProgressDisplay*'

@@ -1,11 +1,15 @@
 // The console's one-line status panel: each phase by its word, an unknown
-// phase with none, as the window's panel paints it.
+// phase with none, as the window's panel paints it; and the last line before
+// the final message shows what the core reported last.
 
 #include "cli/progress_display.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "catalogue/shared_state.h"
 
@@ -38,6 +42,96 @@ TEST(ProgressDisplay, StatusLineNamesThePhaseOrLeavesItBlank) {
     EXPECT_EQ(ProgressDisplay::StatusLine(), c.line) << c.status;
   }
   ResetSharedState();
+}
+
+std::string Contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+  return text;
+}
+
+// The transfer ends between two samples: the sampler saw 83 %, the core then
+// reported 100 %, stopped the timer and showed its final message at once.
+TEST(ProgressDisplay, LastLineBeforeTheFinalMessageIsTheCoresLast) {
+  for (const bool terminal : {true, false}) {
+    ResetSharedState();
+    std::FILE* person = std::tmpfile();
+    std::FILE* script = std::tmpfile();
+    ASSERT_NE(person, nullptr);
+    ASSERT_NE(script, nullptr);
+    {
+      Console console(person, terminal, script, false, Verbosity::Normal);
+      ProgressDisplay display(console);
+      flashStatus = 2;
+      progress = 83;
+      display.Start();
+      std::this_thread::sleep_for(std::chrono::milliseconds(350));
+      progress = 100;
+      display.StopElapsedTimer();
+      console.Result("INFORMATION: Firmware update is SUCCESSFUL");
+      display.Stop();
+    }
+    const std::string shown = Contents(person);
+    // Without a terminal the final message goes to the script alone.
+    const size_t final = shown.find("INFORMATION:");
+    ASSERT_TRUE(!terminal || final != std::string::npos) << shown;
+    const size_t line = shown.rfind("Status:", final);
+    ASSERT_NE(line, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(line, 36), "Status: Programming  Progress: 100 %")
+        << (terminal ? "terminal: " : "no terminal: ") << shown.substr(line);
+    std::fclose(person);
+    std::fclose(script);
+  }
+  ResetSharedState();
+}
+
+// On a terminal of 80 columns (a file's width is unknown: 80) the status line
+// alone does not fit; what is happening now still shows, whole.
+TEST(ProgressDisplay, ActivityShowsWholeOnANarrowTerminal) {
+  ResetSharedState();
+  std::FILE* person = std::tmpfile();
+  std::FILE* script = std::tmpfile();
+  ASSERT_NE(person, nullptr);
+  ASSERT_NE(script, nullptr);
+  {
+    Console console(person, true, script, false, Verbosity::Normal);
+    ProgressDisplay display(console);
+    flashStatus = 1;
+    progress = 42;
+    display.ShowActivity("no answer to VERSION, attempt 3 of 6");
+    display.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    display.Stop();
+  }
+  const std::string shown = Contents(person);
+  const std::string line = shown.substr(shown.rfind('\r') + 1);
+  EXPECT_EQ(line, "Status: Erasing      Progress:  42 %  | no answer to VERSION, attempt 3 of 6");
+  std::fclose(person);
+  std::fclose(script);
+  ResetSharedState();
+}
+
+// A run that ends before anything was drawn (a refused image) shows no
+// status line before its message.
+TEST(ProgressDisplay, NoLastLineWhenNoneWasDrawn) {
+  ResetSharedState();
+  std::FILE* person = std::tmpfile();
+  std::FILE* script = std::tmpfile();
+  ASSERT_NE(person, nullptr);
+  ASSERT_NE(script, nullptr);
+  {
+    Console console(person, true, script, false, Verbosity::Normal);
+    ProgressDisplay display(console);
+    display.Start();
+    display.StopElapsedTimer();
+    console.Result("ERROR: refused");
+    display.Stop();
+  }
+  EXPECT_EQ(Contents(person), "ERROR: refused\n");
+  std::fclose(person);
+  std::fclose(script);
 }
 
 }  // namespace

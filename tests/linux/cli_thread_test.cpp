@@ -85,7 +85,7 @@ class AckLink final : public Link {
 
 // The worker's reports (attempts, phases, progress) reach the display, the
 // console, the transcript and the JSON events while the display thread draws
-// and the signal thread tells.
+// and the signal thread tells; the worker draws the last status line.
 TEST(SharedOutput, WorkerDisplayAndSignalThreadWriteTogether) {
   ResetSharedState();
   std::FILE* person = std::tmpfile();
@@ -121,6 +121,8 @@ TEST(SharedOutput, WorkerDisplayAndSignalThreadWriteTogether) {
         SetProgress(k / 3);
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
+      // As the core does before its final message: the last line, drawn here.
+      display.StopElapsedTimer();
       SetRunListener(nullptr);
     });
     for (int i = 0; i < 20; ++i) {

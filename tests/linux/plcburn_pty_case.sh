@@ -8,9 +8,10 @@ plcburn=$1 plcsim=$2 image=$3 model=$4 case=$5
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
-sim_pid="" burn_pid=""
+sim_pid="" burn_pid="" tmux_server=""
 cleanup() {
   for pid in $burn_pid $sim_pid; do kill "$pid" 2>/dev/null || true; done
+  [ -z "$tmux_server" ] || tmux -L "$tmux_server" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -121,6 +122,28 @@ finish_update() {
   run_burn --port "$work/tty" --yes
   expect_burn 0 "$(success_line)"
   expect_sim_holds_image
+}
+
+# Runs plcburn in a tmux window COLUMNS wide and 24 rows high, as a person at
+# a terminal would; sets burn_rc and leaves the window with its scrollback, as
+# the person could scroll back through it, in $work/burn-screen.out.
+on_tmux() {  # COLUMNS plcburn-options...
+  local columns=$1
+  shift
+  command -v tmux >/dev/null || { echo "SKIP [$case]: no tmux (scripts/install-deps installs it)"; exit 77; }
+  tmux_server="plcburn-pty-$$"
+  rm -f "$work/burn.rc"
+  tmux -L "$tmux_server" -f /dev/null new-session -d -x "$columns" -y 24 \
+    "$(printf '%q ' "$plcburn" "$@"); echo \$? >$(printf '%q' "$work/burn.rc"); sleep 600"
+  for _ in $(seq 1200); do
+    [ -s "$work/burn.rc" ] && break
+    sleep 0.1
+  done
+  tmux -L "$tmux_server" capture-pane -p -S - -E - >"$work/burn-screen.out"
+  tmux -L "$tmux_server" kill-server
+  tmux_server=""
+  [ -s "$work/burn.rc" ] || fail "plcburn did not end in tmux"
+  burn_rc=$(cat "$work/burn.rc")
 }
 
 nothing_erased="INTERRUPTED: nothing was erased; the PLC keeps its firmware (or waits in its bootloader if it had been asked to restart). Run plcburn again to update it."
@@ -322,6 +345,51 @@ case "$case" in
     grep -qxF "$nothing_erased" "$work/burn.out" || fail "no final message on standard output"
     grep -qE "PROMPT not answered: stopped$" "$work/burn.txt" || fail "the transcript has no prompt record"
     finish_update
+    ;;
+  status-line)
+    # One update in a window 80 columns wide, where the status line is wider
+    # than the window, and 120 wide, where the wait's "| waiting 1 s ..."
+    # makes it so: redrawn in place, it leaves one line in the scrollback, and
+    # the last shows the transfer's end.
+    for columns in 80 120; do
+      start_sim --expect "$image" --exit-after-update "${fast_plc[@]}"
+      on_tmux "$columns" --port "$work/tty" --yes
+      expect_sim_holds_image
+      [ "$burn_rc" -eq 0 ] || fail "plcburn exit status $burn_rc at $columns columns"
+      [ "$(grep -c "^Status:" "$work/burn-screen.out")" -eq 1 ] ||
+        fail "not one status line at $columns columns: $(grep -c "^Status:" "$work/burn-screen.out")"
+      grep -B1 -xF "$(success_line)" "$work/burn-screen.out" | head -1 |
+        grep -q "^Status: Programming  Progress: 100 %" ||
+        fail "the last status line before the final message is not 100 % at $columns columns"
+      rm -f "$work/tty"
+    done
+    ;;
+  ports-lines)
+    # Two ports whose live lines are wider than an 80-column window: the
+    # block is redrawn in place, so each port has one live line in the
+    # scrollback (the summary table names it again, without the colon).
+    ports=()
+    for name in the-first-plc-on-a-rather-long-path the-second-plc-on-a-rather-long-path; do
+      mkdir -p "$work/$name"
+      "$plcsim" --model "$model" --link "$work/$name/tty" --timeout 180 --expect "$image" \
+        --exit-after-update "${fast_plc[@]}" >"$work/sim-$name.out" 2>"$work/sim-$name.err" &
+      sim_pid="$sim_pid $!"
+      ports+=(--port "$work/$name/tty")
+    done
+    for name in the-first-plc-on-a-rather-long-path the-second-plc-on-a-rather-long-path; do
+      for _ in $(seq 100); do [ -e "$work/$name/tty" ] && break; sleep 0.05; done
+    done
+    on_tmux 80 "${ports[@]}" --yes
+    [ "$burn_rc" -eq 0 ] || fail "plcburn exit status $burn_rc"
+    for name in the-first-plc-on-a-rather-long-path the-second-plc-on-a-rather-long-path; do
+      [ "$(grep -cF "$work/$name/tty: " "$work/burn-screen.out")" -eq 1 ] ||
+        fail "not one live line for $name: $(grep -cF "$work/$name/tty: " "$work/burn-screen.out")"
+    done
+    for pid in $sim_pid; do
+      set +e; wait "$pid"; sim_rc=$?; set -e
+      [ "$sim_rc" -eq 0 ] || fail "a plcsim does not hold exactly the image (exit $sim_rc)"
+    done
+    sim_pid=""
     ;;
   *)
     echo "unknown case $case"; exit 2 ;;
