@@ -1,10 +1,10 @@
 #pragma once
-// The link as plcburn hands it to the worker, so that an interruption reaches
-// the core without the core knowing of it: once a stop is requested no request
-// goes out and no reply is waited for; every exchange then fails at once and
-// the worker runs to its own end within a second, closing the link on its way.
-// A read that must wait does so in short slices, so a stop also ends a wait
-// for a PLC that does not answer.
+// The link as plcburn hands it to the worker, so that a stop is not kept
+// waiting: once a stop is requested no request goes out and no reply is waited
+// for, and the core (which asks the run listener) ends the run as interrupted
+// within a second, closing the link on its way. A read that must wait does so
+// in short slices, so a stop also ends a wait for a PLC that does not answer;
+// it ends at once on a device the system says is gone.
 
 #include "cli/stop_request.h"
 #include "link/forwarding_link.h"
