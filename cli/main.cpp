@@ -161,6 +161,8 @@ int main(int argc, char** argv) {
   }
 
   StopRequest stop;
+  ProgressDisplay display(console, transcript.get());
+  CliRunListener listener(stop, display, console, transcript.get(), events.get());
   stop.Install(
       [&] {
         console.Tell(std::string(kProgramName) +
@@ -171,8 +173,8 @@ int main(int argc, char** argv) {
       [&] {
         // The worker may be anywhere: put the port back as it was before we go.
         RestorePortsBeforeExit();
-        // The bootloader's erase is the phase that leaves no whole image behind.
-        const std::string text = InterruptionMessage(flashStatus != 0);
+        // The state the core reported last: the run may have ended meanwhile.
+        const std::string text = InterruptionMessage(listener.EraseBegun());
         console.ResultUnlessShown(text);
         if (transcript)
           transcript->Footer(text + " (ended at once)", static_cast<int>(ExitStatus::Interrupted));
@@ -183,8 +185,6 @@ int main(int argc, char** argv) {
   console.Say("Image: " + Describe(identity));
   console.Say("Link:  " + PrintableName(LinkDescription(usb, port)));
 
-  ProgressDisplay display(console, transcript.get());
-  CliRunListener listener(stop, display, console, transcript.get(), events.get());
   CliLinks links(port, stop, console, transcript.get());
   TerminalOperator terminal(console, display, links, stop, transcript.get(),
                             {options.yes, StdinAnswersPrompts(), 0}, &listener);

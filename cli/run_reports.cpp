@@ -46,6 +46,8 @@ std::string CliRunListener::LinkLostLine() const {
 }
 
 void CliRunListener::PhaseChanged(int32_t phase, int32_t percent) {
+  // The phases after Idle begin with the bootloader's erase.
+  if (phase != 0) eraseBegun_.store(true);
   if (events_ != nullptr) events_->Phase(phase, percent);
 }
 

@@ -4,6 +4,7 @@
 // of 6"), --json tells retries, phases and progress, --transcript records the
 // attempts, --verbose lists them; and a stop request reaches the core here.
 
+#include <atomic>
 #include <string>
 
 #include "cli/console.h"
@@ -47,6 +48,10 @@ class CliRunListener final : public RunListener {
   // "no answer to VERSION, attempt 3 of 6"; "... VERSION, giving up" after the last.
   static std::string AttemptText(const FailedAttempt& attempt);
 
+  // The bootloader's erase has been sent in this run, as the core reported
+  // (for a second Ctrl-C, on the signal thread).
+  bool EraseBegun() const { return eraseBegun_.load(); }
+
  private:
   const StopRequest& stop_;
   ActivityListener& activity_;
@@ -55,5 +60,6 @@ class CliRunListener final : public RunListener {
   JsonEvents* events_;
   // Written by the worker, read after it has ended.
   int lostError_ = 0;
+  std::atomic<bool> eraseBegun_{false};
   bool lostAfterErase_ = false;
 };
