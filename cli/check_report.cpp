@@ -95,8 +95,14 @@ std::string BootloaderVersionText(const CheckReport& r) {
   return VersionText(r.checks.version) + " (" + hex + ")";
 }
 
+// Appended piece by piece: g++ 12 at -O3 for i686 sees a false overlap in the
+// chained concatenation (-Wrestrict).
 std::string Member(const char* name, const std::string& json) {
-  return std::string(",") + JsonQuoted(name) + ":" + json;
+  std::string member = ",";
+  member += JsonQuoted(name);
+  member += ':';
+  member += json;
+  return member;
 }
 std::string Bool(bool value) { return value ? "true" : "false"; }
 
