@@ -14,6 +14,8 @@
 // The columns of the terminal that `stream` writes to; 0 when the system
 // cannot tell (not a terminal, or a terminal that reports no size).
 int TerminalColumns(std::FILE* stream);
+// Its rows, as the window shows them; 0 when the system cannot tell.
+int TerminalRows(std::FILE* stream);
 
 // The columns a redrawn line may take on a terminal `columns` wide: one less,
 // so that the cursor never stands past the last column (where some terminals

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -155,3 +156,41 @@ TEST(TerminalLine, SeveralPortsBlockIsCutAndRedrawnFromItsOwnHeight) {
 }
 
 }  // namespace
+
+// More ports than the window has rows: the block never grows past the window
+// (it would scroll at each redraw); the port that waits for the person comes
+// first, then those still running, and a line counts the rest.
+TEST(TerminalLine, SeveralPortsBeyondTheWindowShowThoseStillRunning) {
+  std::vector<PortRun> runs(10);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    runs[i].port = "/dev/ttyUSB" + std::to_string(i);
+    runs[i].phase = "Programming";
+  }
+  runs[0].status = 0;  // ended: updated
+  runs[1].status = 7;  // ended: failed
+  runs[9].prompt = "Please REPLUG the USB Cable, and then press OK to continue";
+  std::string written;
+  int rows = 6;
+  PortLinesDisplay display(
+      runs, true, [&](const std::string& text) { written += text; }, [] { return 80; },
+      [&] { return rows; });
+  display.SetFooter("Press Enter to answer the prompt of /dev/ttyUSB9");
+  display.Update(true);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = written.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string row = written.substr(at, end - at);
+    lines.push_back(row.substr(row.rfind("\x1b[K") + 3));
+  }
+  ASSERT_EQ(lines.size(), 5u) << "one row of the window left free";
+  EXPECT_EQ(lines[0].rfind("/dev/ttyUSB9: Please REPLUG", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("/dev/ttyUSB2: Programming", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[3], "10 ports: 8 running (5 not shown), 2 ended, 1 failed");
+  EXPECT_EQ(lines[4], "Press Enter to answer the prompt of /dev/ttyUSB9");
+
+  // A window tall enough again: every port, and the rows drawn before reused.
+  rows = 40;
+  written.clear();
+  display.Update(true);
+  EXPECT_EQ(written.rfind("\x1b[5A", 0), 0u);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 11);
+}
