@@ -4,9 +4,10 @@
 
 #include <windows.h>
 
-// Identifiers of the controls and commands. None is 1: the dialog keys'
-// Enter sends 1 (IDOK) when the focus is not on the button, and Escape sends
-// 2 (IDCANCEL), the button's.
+// Identifiers of the controls and commands. No control has identifier 1:
+// command 1 (the file chooser) comes only from the dialog keys, whose Enter
+// sends IDOK when the focus is not on the button; Escape sends IDCANCEL, 2,
+// the Start Burn button's identifier.
 inline constexpr int kFileChooserCommand = 1;
 inline constexpr int kStartBurnId = 2;
 inline constexpr int kPortListId = 7;

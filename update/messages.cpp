@@ -4,55 +4,46 @@
 
 #include "protocol/constants.h"
 
-Ending HandshakeFailureMessage(unsigned code) {
-  constexpr Outcome kFailed = Outcome::HandshakeFailed;
-  switch (code & 0x0Fu) {
-    case 1:
-    case 2:
-    case 5:
-      return {msg::kPlcTypeWrong, Outcome::PlcTypeWrong};
-    case 6:
-      return {"PLC in RUN MODE", Outcome::RunMode};
-    case 7:
-      return {"UNKNOWN ERROR CODE @ State 1", kFailed};
-    case 8:
-      return {"NO RESPONSE @ State 1", kFailed};
-    default:
-      return {"UNKNOWN MESSAGE", kFailed};
+namespace {
+
+// A first-stage step's failure texts. Its code's low four bits tell the kind:
+// three codes mean the PLC is of another type, 7 an unknown error code, 8 no
+// answer; the handshake alone reads 6 as RUN mode.
+struct StepFailures {
+  unsigned wrongType[3];
+  const char* runMode;  // nullptr: 6 is no code of its own for this step
+  const char* unknownCode;
+  const char* noResponse;
+  const char* other;
+  Outcome failed;
+};
+
+constexpr StepFailures kHandshake{{1, 2, 5}, "PLC in RUN MODE", "UNKNOWN ERROR CODE @ State 1",
+                                  "NO RESPONSE @ State 1", "UNKNOWN MESSAGE",
+                                  Outcome::HandshakeFailed};
+constexpr StepFailures kCheckId{{2, 3, 5}, nullptr, "UNKNOWN ERROR CODE @ State 2",
+                                "NO RESPONSE @ State 2", "UNKNOWN MESSAGE @ State 2",
+                                Outcome::IdCheckFailed};
+constexpr StepFailures kRestartRequest{{3, 4, 5}, nullptr, "UNKNOWN ERROR CODE @ State 3",
+                                       "NO RESPONSE @ State 3", "UNKNOWN MESSAGE @ State 3",
+                                       Outcome::RestartRequestFailed};
+
+Ending StepFailureMessage(const StepFailures& step, unsigned code) {
+  const unsigned kind = code & 0x0Fu;
+  for (unsigned wrong : step.wrongType) {
+    if (kind == wrong) return {msg::kPlcTypeWrong, Outcome::PlcTypeWrong};
   }
+  if (kind == 6 && step.runMode != nullptr) return {step.runMode, Outcome::RunMode};
+  if (kind == 7) return {step.unknownCode, step.failed};
+  if (kind == 8) return {step.noResponse, step.failed};
+  return {step.other, step.failed};
 }
 
-Ending CheckIdFailureMessage(unsigned code) {
-  constexpr Outcome kFailed = Outcome::IdCheckFailed;
-  switch (code & 0x0Fu) {
-    case 2:
-    case 3:
-    case 5:
-      return {msg::kPlcTypeWrong, Outcome::PlcTypeWrong};
-    case 7:
-      return {"UNKNOWN ERROR CODE @ State 2", kFailed};
-    case 8:
-      return {"NO RESPONSE @ State 2", kFailed};
-    default:
-      return {"UNKNOWN MESSAGE @ State 2", kFailed};
-  }
-}
+}  // namespace
 
-Ending EraseFailureMessage(unsigned code) {
-  constexpr Outcome kFailed = Outcome::RestartRequestFailed;
-  switch (code & 0x0Fu) {
-    case 3:
-    case 4:
-    case 5:
-      return {msg::kPlcTypeWrong, Outcome::PlcTypeWrong};
-    case 7:
-      return {"UNKNOWN ERROR CODE @ State 3", kFailed};
-    case 8:
-      return {"NO RESPONSE @ State 3", kFailed};
-    default:
-      return {"UNKNOWN MESSAGE @ State 3", kFailed};
-  }
-}
+Ending HandshakeFailureMessage(unsigned code) { return StepFailureMessage(kHandshake, code); }
+Ending CheckIdFailureMessage(unsigned code) { return StepFailureMessage(kCheckId, code); }
+Ending EraseFailureMessage(unsigned code) { return StepFailureMessage(kRestartRequest, code); }
 
 FinalMessage TransferResultMessage(uint8_t code, bool usbModel) {
   if (code == 0) {

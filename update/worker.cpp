@@ -28,14 +28,17 @@ class NoLinks final : public LinkProvider {
   void Close(Link*) override {}
 };
 
-// The ends before any link is open: nothing was exchanged, so only the
-// elapsed time needs resetting.
+// The ends before any link is open (image refused, link not opened): nothing
+// was exchanged, so only the elapsed time needs resetting, and it is reset
+// before the button comes back so that a new run never counts from the old
+// time.
 unsigned EndBeforeLink(Operator& ui, Ending ending) {
   ui.StopElapsedTimer();
   ui.ShowMessage(ending.text, msg::kCaptionError, MessageIcon::Error, ending.outcome);
-  ui.EnableStartControl(true);
   elapsedTime = 0;
+  ui.EnableStartControl(true);
   CloseFile();
+  SetRunListener(nullptr);
   return 0;
 }
 
@@ -103,15 +106,7 @@ unsigned StartBurn(void* param) {
     ui.RunInterrupted(false);
     return CleanUp(ui, links);
   }
-  if (hSerial == nullptr) {
-    ui.StopElapsedTimer();
-    ui.ShowMessage(text, msg::kCaptionError, MessageIcon::Error, Outcome::LinkNotOpened);
-    elapsedTime = 0;
-    ui.EnableStartControl(true);
-    CloseFile();
-    SetRunListener(nullptr);
-    return 0;
-  }
+  if (hSerial == nullptr) return EndBeforeLink(ui, {text, Outcome::LinkNotOpened});
 
   UpdateRun run;
   run.ui = &ui;

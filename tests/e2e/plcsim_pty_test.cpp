@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sim/sim_codec.h"
+#include "tests/sim/block_frame.h"
 
 extern char** environ;
 
@@ -186,14 +187,7 @@ TEST(PlcsimPty, CloseAndReopenIsTheReplugIntoTheBootloader) {
   plc.Stop();
 }
 
-std::string Block(uint8_t seq, const std::vector<uint8_t>& data) {
-  std::string f = {0x02, static_cast<char>(seq), static_cast<char>(255 - seq)};
-  f.append(data.begin(), data.end());
-  const uint16_t crc = sim::Crc16Xmodem(data.data(), data.size());
-  f.push_back(static_cast<char>(crc >> 8));
-  f.push_back(static_cast<char>(crc & 0xFF));
-  return f;
-}
+using simtest::BlockFrame;
 
 // Stage two by hand, at both line settings, with the image checked by plcsim.
 int Transfer(const std::vector<uint8_t>& sent, const std::string& expectFile,
@@ -212,7 +206,7 @@ int Transfer(const std::vector<uint8_t>& sent, const std::string& expectFile,
     std::vector<uint8_t> data(sent.begin() + static_cast<std::ptrdiff_t>(at),
                               sent.begin() + static_cast<std::ptrdiff_t>(std::min(at + 128, sent.size())));
     data.resize(128, 0x1A);
-    EXPECT_EQ(Ask(fd, Block(seq, data), 1), "\x06") << "block " << unsigned{seq};
+    EXPECT_EQ(Ask(fd, BlockFrame(seq, data), 1), "\x06") << "block " << unsigned{seq};
   }
   EXPECT_EQ(Ask(fd, "\x04", 1), "\x06");
   close(fd);
@@ -259,7 +253,7 @@ TEST(PlcsimPty, PacedReceptionTakesTheWireTime) {
   constexpr int kBlocks = 20;
   const auto start = Clock::now();
   for (int k = 1; k <= kBlocks; ++k) {
-    ASSERT_EQ(Ask(fd, Block(static_cast<uint8_t>(k), std::vector<uint8_t>(256, 0x55)), 1), "\x06");
+    ASSERT_EQ(Ask(fd, BlockFrame(static_cast<uint8_t>(k), std::vector<uint8_t>(256, 0x55)), 1), "\x06");
   }
   const double ms =
       std::chrono::duration<double, std::milli>(Clock::now() - start).count();

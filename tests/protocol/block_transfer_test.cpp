@@ -42,12 +42,6 @@ class BlockTransferTest : public ProtocolTest {
     fileLength = length;
     return link;
   }
-  void AckEverything(ScriptedLink& link) {
-    link.SetResponder([this](const Bytes&) {
-      progressAtWrite_.push_back(progress);
-      return Reaction{Reaction::kWhole, kAck, 0};
-    });
-  }
   // The frames written, EOTs left out.
   static std::vector<Bytes> Frames(const ScriptedLink& link) {
     std::vector<Bytes> frames;
@@ -57,7 +51,6 @@ class BlockTransferTest : public ProtocolTest {
     return frames;
   }
   std::vector<uint8_t> image_;
-  std::vector<int32_t> progressAtWrite_;
 };
 
 TEST_F(BlockTransferTest, ImageGoesOutInNumberedCrcProtectedBlocks) {

@@ -20,20 +20,11 @@ const Bytes kAck = {0x06};
 
 class BootloaderCommandsTest : public ProtocolTest {
  protected:
-  // Acknowledges every write, noting the progress the PLC would see on the panel
-  // when each request arrives.
-  void AckEverything(ScriptedLink& link) {
-    link.SetResponder([this](const Bytes&) {
-      progressAtWrite_.push_back(progress);
-      return Reaction{Reaction::kWhole, kAck, 0};
-    });
-  }
   static size_t Count(const ScriptedLink& link, const Bytes& request) {
     size_t n = 0;
     for (const auto& write : link.WriteLog()) n += write.bytes == request;
     return n;
   }
-  std::vector<int32_t> progressAtWrite_;
 };
 
 TEST_F(BootloaderCommandsTest, CheckIdResetsErrCounterExceptOnTheIdentifier12Path) {

@@ -18,19 +18,12 @@ namespace {
 
 using plctest::Bytes;
 using plctest::LinkCallKind;
-using plctest::Reaction;
 using plctest::ScriptedLink;
 using plctest::StatusReply;
 
 // Written out field by field: interval MAXDWORD, no multipliers.
 constexpr LinkTimeouts kProbe{0xFFFFFFFFu, 0, 200, 0, 200};
 constexpr LinkTimeouts kCommand{0xFFFFFFFFu, 0, 3000, 0, 3000};
-
-const Bytes kAck = {0x06};
-
-void AckEverything(ScriptedLink& link) {
-  link.SetResponder([](const Bytes&) { return Reaction{Reaction::kWhole, kAck, 0}; });
-}
 
 struct Case {
   const char* command;
@@ -72,10 +65,10 @@ TEST_F(CommandTimeouts, EveryCommandSetsItsOwnBeforeItsFirstWrite) {
          l.Answer({0x06, 0x01, 0x20});
        },
        [](auto&) { EXPECT_EQ(read_fu_version_B(), 0); }, kCommand},
-      {"SendErase_B", "RU7", AckEverything, [](auto& l) { EXPECT_EQ(SendErase_B(&l), 0); },
+      {"SendErase_B", "RU7", [this](auto& l) { AckEverything(l); }, [](auto& l) { EXPECT_EQ(SendErase_B(&l), 0); },
        kCommand},
-      {"SendUpdate", "RU7", AckEverything, [](auto& l) { EXPECT_EQ(SendUpdate(&l), 0); }, kCommand},
-      {"SendFW", "RU7", AckEverything, [](auto& l) { EXPECT_EQ(SendFW(&l), 0); }, kCommand},
+      {"SendUpdate", "RU7", [this](auto& l) { AckEverything(l); }, [](auto& l) { EXPECT_EQ(SendUpdate(&l), 0); }, kCommand},
+      {"SendFW", "RU7", [this](auto& l) { AckEverything(l); }, [](auto& l) { EXPECT_EQ(SendFW(&l), 0); }, kCommand},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

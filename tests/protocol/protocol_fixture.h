@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "catalogue/shared_state.h"
 #include "tests/support/model_selection.h"
@@ -24,5 +26,15 @@ class ProtocolTest : public ::testing::Test {
     return *link_;
   }
 
+  // A bootloader that acknowledges every write at once, noting the progress
+  // the panel would show as each request arrives.
+  void AckEverything(plctest::ScriptedLink& link) {
+    link.SetResponder([this](const plctest::Bytes&) {
+      progressAtWrite_.push_back(progress);
+      return plctest::Reaction{plctest::Reaction::kWhole, {0x06}, 0};
+    });
+  }
+
   std::unique_ptr<plctest::ScriptedLink> link_;
+  std::vector<int32_t> progressAtWrite_;
 };

@@ -6,33 +6,18 @@
 #include <numeric>
 
 #include "sim/sim_codec.h"
+#include "tests/sim/block_frame.h"
 #include "tests/sim/sim_test_support.h"
 
 using simtest::Ask;
+using simtest::BlockFrame;
 using simtest::Bytes;
 using simtest::Frame;
+using simtest::InBootloader;
 using simtest::Model;
 using simtest::Wire;
 
 namespace {
-
-sim::PlcConfig InBootloader(const std::string& model) {
-  sim::PlcConfig c = Model(model);
-  c.start = sim::StartState::Bootloader;
-  return c;
-}
-
-std::string Block(uint8_t seq, const std::vector<uint8_t>& data) {
-  std::string f;
-  f.push_back(0x02);
-  f.push_back(static_cast<char>(seq));
-  f.push_back(static_cast<char>(255 - seq));
-  f.append(data.begin(), data.end());
-  const uint16_t crc = sim::Crc16Xmodem(data.data(), data.size());
-  f.push_back(static_cast<char>(crc >> 8));
-  f.push_back(static_cast<char>(crc & 0xFF));
-  return f;
-}
 
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
   std::vector<uint8_t> v(n);
@@ -130,9 +115,9 @@ TEST(BootloaderBlocks, StoresAcknowledgedBlocksAndHoldsTheImageAfterEot) {
   std::vector<uint8_t> first(image.begin(), image.begin() + 128);
   std::vector<uint8_t> last(image.begin() + 128, image.end());
   last.resize(128, 0x1A);
-  EXPECT_EQ(Ask(w.link, Block(1, first), 1), Bytes({6}));
+  EXPECT_EQ(Ask(w.link, BlockFrame(1, first), 1), Bytes({6}));
   EXPECT_FALSE(w.plc.HoldsExactly(image.data(), image.size()));  // no EOT yet
-  EXPECT_EQ(Ask(w.link, Block(2, last), 1), Bytes({6}));
+  EXPECT_EQ(Ask(w.link, BlockFrame(2, last), 1), Bytes({6}));
   EXPECT_EQ(Ask(w.link, "\x04", 1), Bytes({6}));
   EXPECT_TRUE(w.plc.ImageComplete());
   EXPECT_TRUE(w.plc.HoldsExactly(image.data(), image.size()));
@@ -164,7 +149,7 @@ TEST_P(BootloaderImageAfterRestart, TheNewFirmwareStartingKeepsTheImageANewUpdat
   const size_t b = w.plc.Rules().blockSize;
   const std::vector<uint8_t> image = Pattern(b, 5);
   ReadyForBlocks(w, 1);
-  ASSERT_EQ(Ask(w.link, Block(1, image), 1), Bytes({6}));
+  ASSERT_EQ(Ask(w.link, BlockFrame(1, image), 1), Bytes({6}));
   ASSERT_EQ(Ask(w.link, "\x04", 1), Bytes({6}));
   const auto restart = [&] {
     w.clock.AdvanceMillis(1000);
@@ -198,18 +183,18 @@ INSTANTIATE_TEST_SUITE_P(Ways, BootloaderImageAfterRestart,
 
 TEST(BootloaderBlocks, DamagedOrOutOfSequenceBlocksAreNotAcknowledged) {
   const std::vector<uint8_t> data = Pattern(256, 9);
-  std::string badCrc = Block(1, data);
+  std::string badCrc = BlockFrame(1, data);
   badCrc.back() = static_cast<char>(badCrc.back() ^ 0x01);
-  std::string badComplement = Block(1, data);
+  std::string badComplement = BlockFrame(1, data);
   badComplement[2] = static_cast<char>(0xFF);
-  std::string badData = Block(1, data);
+  std::string badData = BlockFrame(1, data);
   badData[100] = static_cast<char>(badData[100] ^ 0x40);
   const struct {
     const char* label;
     std::string frame;
   } kCases[] = {
       {"crc", badCrc},         {"complement", badComplement}, {"data", badData},
-      {"sequence 2", Block(2, data)}, {"sequence 0", Block(0, data)},
+      {"sequence 2", BlockFrame(2, data)}, {"sequence 0", BlockFrame(0, data)},
   };
   for (const auto& c : kCases) {
     Wire w(InBootloader("TK"));
@@ -218,7 +203,7 @@ TEST(BootloaderBlocks, DamagedOrOutOfSequenceBlocksAreNotAcknowledged) {
     EXPECT_EQ(w.plc.Counters().blocksRejected, 1u) << c.label;
     EXPECT_TRUE(w.plc.ReceivedImage().empty()) << c.label;
     // The intact block goes through afterwards.
-    EXPECT_EQ(Ask(w.link, Block(1, data), 1), Bytes({6})) << c.label;
+    EXPECT_EQ(Ask(w.link, BlockFrame(1, data), 1), Bytes({6})) << c.label;
   }
 }
 
@@ -226,8 +211,8 @@ TEST(BootloaderBlocks, RepeatedBlockIsAcknowledgedButStoredOnce) {
   Wire w(InBootloader("TK"));
   ReadyForBlocks(w, 1);
   const std::vector<uint8_t> data = Pattern(256, 1);
-  EXPECT_EQ(Ask(w.link, Block(1, data), 1), Bytes({6}));
-  EXPECT_EQ(Ask(w.link, Block(1, data), 1), Bytes({6}));
+  EXPECT_EQ(Ask(w.link, BlockFrame(1, data), 1), Bytes({6}));
+  EXPECT_EQ(Ask(w.link, BlockFrame(1, data), 1), Bytes({6}));
   EXPECT_EQ(w.plc.Counters().duplicateBlocks, 1u);
   EXPECT_EQ(w.plc.ReceivedImage().size(), 256u);
 }
@@ -236,24 +221,24 @@ TEST(BootloaderBlocks, BlockBeyondTheErasedFlashIsAWriteError) {
   Wire w(InBootloader("RU7"));  // one ERASE makes 2048 bytes writable
   ReadyForBlocks(w, 1);
   for (int s = 1; s <= 16; ++s) {
-    ASSERT_EQ(Ask(w.link, Block(static_cast<uint8_t>(s), Pattern(128, 0)), 1), Bytes({6}));
+    ASSERT_EQ(Ask(w.link, BlockFrame(static_cast<uint8_t>(s), Pattern(128, 0)), 1), Bytes({6}));
   }
-  EXPECT_EQ(Ask(w.link, Block(17, Pattern(128, 0)), 1), Bytes({0x16}));
+  EXPECT_EQ(Ask(w.link, BlockFrame(17, Pattern(128, 0)), 1), Bytes({0x16}));
   EXPECT_EQ(w.plc.Counters().flashWriteErrors, 1u);
 }
 
 TEST(BootloaderBlocks, ComModelIgnoresBlocksAtTheSlowSettings) {
   Wire w(InBootloader("RU7"));
   for (const char* word : {"ERASE", "\x04", "UPDATE"}) ASSERT_EQ(Ask(w.link, word, 1), Bytes({6}));
-  EXPECT_EQ(Ask(w.link, Block(1, Pattern(128, 0)), 1), "");  // still at 9600
+  EXPECT_EQ(Ask(w.link, BlockFrame(1, Pattern(128, 0)), 1), "");  // still at 9600
   w.link.ApplyLineSettings(LineSettings::Fast);
-  EXPECT_EQ(Ask(w.link, Block(1, Pattern(128, 0)), 1), Bytes({6}));
+  EXPECT_EQ(Ask(w.link, BlockFrame(1, Pattern(128, 0)), 1), Bytes({6}));
 }
 
 TEST(BootloaderBlocks, AFrameCutShortIsGivenUpAfterAPause) {
   Wire w(InBootloader("TK"));
   ReadyForBlocks(w, 1);
-  const std::string frame = Block(1, Pattern(256, 5));
+  const std::string frame = BlockFrame(1, Pattern(256, 5));
   EXPECT_EQ(Ask(w.link, frame.substr(0, 100), 1), "");  // waits 3 s for an ACK
   EXPECT_EQ(Ask(w.link, frame, 1), Bytes({6}));
   EXPECT_EQ(w.plc.Counters().blocksDiscarded, 1u);
@@ -263,7 +248,7 @@ TEST(BootloaderBlocks, SequenceWrapsAfter255) {
   Wire w(InBootloader("TK"));
   ReadyForBlocks(w, 5);  // 5 x 16 KiB
   for (int k = 1; k <= 257; ++k) {
-    ASSERT_EQ(Ask(w.link, Block(static_cast<uint8_t>(k & 0xFF), Pattern(256, static_cast<uint8_t>(k))), 1),
+    ASSERT_EQ(Ask(w.link, BlockFrame(static_cast<uint8_t>(k & 0xFF), Pattern(256, static_cast<uint8_t>(k))), 1),
               Bytes({6}))
         << k;
   }

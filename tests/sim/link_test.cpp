@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "sim/sim_codec.h"
+#include "tests/sim/block_frame.h"
 #include "tests/sim/fault_builders.h"
 #include "tests/sim/sim_test_support.h"
 
 using simtest::Ask;
 using simtest::Bytes;
 using simtest::Frame;
+using simtest::InBootloader;
 using simtest::Hit;
 using simtest::Model;
 using simtest::Wire;
@@ -123,20 +125,8 @@ TEST(SimLinkFaults, RunOfAttemptsAndAnyRequest) {
   EXPECT_EQ(w.plc.Attempts(sim::Request::Handshake), 4u);
 }
 
-sim::PlcConfig InBootloader(const char* model) {
-  sim::PlcConfig c = Model(model);
-  c.start = sim::StartState::Bootloader;
-  return c;
-}
-
 std::string Block(uint8_t seq, size_t size) {
-  std::vector<uint8_t> data(size, static_cast<uint8_t>(seq));
-  std::string f = {0x02, static_cast<char>(seq), static_cast<char>(255 - seq)};
-  f.append(data.begin(), data.end());
-  const uint16_t crc = sim::Crc16Xmodem(data.data(), data.size());
-  f.push_back(static_cast<char>(crc >> 8));
-  f.push_back(static_cast<char>(crc & 0xFF));
-  return f;
+  return simtest::BlockFrame(seq, std::vector<uint8_t>(size, seq));
 }
 
 TEST(SimLinkFaults, BlockFaultsByIndexAndAttempt) {

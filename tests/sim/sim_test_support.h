@@ -69,4 +69,11 @@ inline sim::PlcConfig Model(const std::string& name) {
   return c;
 }
 
+// The PLC as it is after its restart request: in its bootloader.
+inline sim::PlcConfig InBootloader(const std::string& name) {
+  sim::PlcConfig c = Model(name);
+  c.start = sim::StartState::Bootloader;
+  return c;
+}
+
 }  // namespace simtest
