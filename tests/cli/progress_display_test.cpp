@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "catalogue/shared_state.h"
+#include "tests/cli/console_capture.h"
 
 namespace {
 
@@ -44,25 +45,14 @@ TEST(ProgressDisplay, StatusLineNamesThePhaseOrLeavesItBlank) {
   ResetSharedState();
 }
 
-std::string Contents(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
-  return text;
-}
-
 // The transfer ends between two samples: the sampler saw 83 %, the core then
 // reported 100 %, stopped the timer and showed its final message at once.
 TEST(ProgressDisplay, LastLineBeforeTheFinalMessageIsTheCoresLast) {
   for (const bool terminal : {true, false}) {
     ResetSharedState();
-    std::FILE* person = std::tmpfile();
-    std::FILE* script = std::tmpfile();
-    ASSERT_NE(person, nullptr);
-    ASSERT_NE(script, nullptr);
+    clitest::ConsoleCapture out;
     {
-      Console console(person, terminal, script, false, Verbosity::Normal);
+      Console console(out.person, terminal, out.script, false, Verbosity::Normal);
       ProgressDisplay display(console);
       flashStatus = 2;
       progress = 83;
@@ -73,7 +63,7 @@ TEST(ProgressDisplay, LastLineBeforeTheFinalMessageIsTheCoresLast) {
       console.Result("INFORMATION: Firmware update is SUCCESSFUL");
       display.Stop();
     }
-    const std::string shown = Contents(person);
+    const std::string shown = out.Shown();
     // Without a terminal the final message goes to the script alone.
     const size_t final = shown.find("INFORMATION:");
     ASSERT_TRUE(!terminal || final != std::string::npos) << shown;
@@ -81,8 +71,6 @@ TEST(ProgressDisplay, LastLineBeforeTheFinalMessageIsTheCoresLast) {
     ASSERT_NE(line, std::string::npos) << shown;
     EXPECT_EQ(shown.substr(line, 36), "Status: Programming  Progress: 100 %")
         << (terminal ? "terminal: " : "no terminal: ") << shown.substr(line);
-    std::fclose(person);
-    std::fclose(script);
   }
   ResetSharedState();
 }
@@ -91,12 +79,9 @@ TEST(ProgressDisplay, LastLineBeforeTheFinalMessageIsTheCoresLast) {
 // alone does not fit; what is happening now still shows, whole.
 TEST(ProgressDisplay, ActivityShowsWholeOnANarrowTerminal) {
   ResetSharedState();
-  std::FILE* person = std::tmpfile();
-  std::FILE* script = std::tmpfile();
-  ASSERT_NE(person, nullptr);
-  ASSERT_NE(script, nullptr);
+  clitest::ConsoleCapture out;
   {
-    Console console(person, true, script, false, Verbosity::Normal);
+    Console console(out.person, true, out.script, false, Verbosity::Normal);
     ProgressDisplay display(console);
     flashStatus = 1;
     progress = 42;
@@ -105,11 +90,9 @@ TEST(ProgressDisplay, ActivityShowsWholeOnANarrowTerminal) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     display.Stop();
   }
-  const std::string shown = Contents(person);
+  const std::string shown = out.Shown();
   const std::string line = shown.substr(shown.rfind('\r') + 1);
   EXPECT_EQ(line, "Status: Erasing      Progress:  42 %  | no answer to VERSION, attempt 3 of 6");
-  std::fclose(person);
-  std::fclose(script);
   ResetSharedState();
 }
 
@@ -117,21 +100,16 @@ TEST(ProgressDisplay, ActivityShowsWholeOnANarrowTerminal) {
 // status line before its message.
 TEST(ProgressDisplay, NoLastLineWhenNoneWasDrawn) {
   ResetSharedState();
-  std::FILE* person = std::tmpfile();
-  std::FILE* script = std::tmpfile();
-  ASSERT_NE(person, nullptr);
-  ASSERT_NE(script, nullptr);
+  clitest::ConsoleCapture out;
   {
-    Console console(person, true, script, false, Verbosity::Normal);
+    Console console(out.person, true, out.script, false, Verbosity::Normal);
     ProgressDisplay display(console);
     display.Start();
     display.StopElapsedTimer();
     console.Result("ERROR: refused");
     display.Stop();
   }
-  EXPECT_EQ(Contents(person), "ERROR: refused\n");
-  std::fclose(person);
-  std::fclose(script);
+  EXPECT_EQ(out.Shown(), "ERROR: refused\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "cli/console.h"
 #include "cli/port_lines_display.h"
+#include "tests/cli/console_capture.h"
 
 namespace {
 
@@ -82,14 +83,6 @@ TEST(TerminalLine, TailStaysWholeAndTheHeadEndsAtAWord) {
   }
 }
 
-std::string Contents(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
-  return text;
-}
-
 // The rows a terminal would show after each carriage return.
 std::vector<std::string> Redraws(const std::string& shown) {
   std::vector<std::string> rows;
@@ -104,26 +97,21 @@ std::vector<std::string> Redraws(const std::string& shown) {
 
 // A file stands in for the terminal: its width is unknown, so 80 columns.
 TEST(TerminalLine, StatusLineIsCutAndBlanksWhatTheLongerOneLeft) {
-  std::FILE* person = std::tmpfile();
-  std::FILE* script = std::tmpfile();
-  ASSERT_NE(person, nullptr);
-  ASSERT_NE(script, nullptr);
+  clitest::ConsoleCapture out;
   {
-    Console console(person, true, script, false, Verbosity::Normal);
+    Console console(out.person, true, out.script, false, Verbosity::Normal);
     console.Status(std::string(120, 'a'));
     console.Status("short");
     console.Status("short");  // unchanged: nothing drawn
     console.Result("INFORMATION: done");
     console.Status("after the final message");
   }
-  const std::string shown = Contents(person);
+  const std::string shown = out.Shown();
   const std::vector<std::string> rows = Redraws(shown);
   ASSERT_EQ(rows.size(), 2u) << shown;
   EXPECT_EQ(rows[0], std::string(79, 'a'));
   EXPECT_EQ(rows[1], "short" + std::string(74, ' '));
   EXPECT_EQ(shown.substr(shown.rfind('\r') + 80), "\nINFORMATION: done\n");
-  std::fclose(person);
-  std::fclose(script);
 }
 
 TEST(TerminalLine, SeveralPortsBlockIsCutAndRedrawnFromItsOwnHeight) {
