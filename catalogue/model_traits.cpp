@@ -15,13 +15,13 @@ using enum VariantCheck;
 constexpr uint32_t kKiB = 1024;
 
 // What the check's registers read, for the rows that have a check.
-constexpr VariantSignature kLow{};  // the first of twins: every register low
+constexpr VariantSignature kLow{};  // every register low: the first twin, or no check
 constexpr VariantSignature kGen4{.generationFour = true};
 constexpr VariantSignature kPm7D{.pm7DHardware = true};
 constexpr VariantSignature kPm7DGen4{.pm7DHardware = true, .generationFour = true};
 constexpr VariantSignature kD1148{.d1148NotZero = true};
 
-// A PM7 board's identifier checks also pass a PLC reporting 0x000D.
+// The identifier checks of the 0x000C rows also pass a PLC reporting 0x000D.
 constexpr std::optional<uint16_t> k0D = 0x000D;
 constexpr std::optional<uint16_t> kOwn = std::nullopt;
 
@@ -68,6 +68,15 @@ constexpr ModelTraits kRows[kModelCount] = {
 constexpr ModelTraits kOutsideCatalogue =
                         {Com, Standard, false, 128,   2 * kKiB, UnitsPlusOne,         Max482KiB,  KeepLink,   1, false, false, AnyVersion, NoCheck, kLow,      kOwn};
 // clang-format on
+
+// A row left out would be zero-filled: no unit, no block.
+constexpr bool EveryRowIsFilled() {
+  for (const ModelTraits& row : kRows) {
+    if (row.blockSize == 0 || row.eraseUnit == 0) return false;
+  }
+  return true;
+}
+static_assert(EveryRowIsFilled(), "fewer rows than catalogue models");
 
 constexpr bool BlocksFitTheFrameBuffer() {
   for (const ModelTraits& row : kRows) {
