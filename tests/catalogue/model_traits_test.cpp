@@ -1,6 +1,8 @@
 // Each model's row of traits against the simulated PLC's own rules: what the
 // tool decides for a model must be what a PLC of that model does. The
-// simulator states its rules apart from the table (sim/model_rules.cpp).
+// simulator states its block sizes, erase units and restarts apart from the
+// table (sim/model_rules.cpp); it takes the three model sets from the
+// catalogue, which catalogue_test holds to a list of its own.
 
 #include "catalogue/model_traits.h"
 
