@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "catalogue/model_traits.h"
 #include "catalogue/shared_state.h"
 
 const char plcList[kModelCount][kModelNameSlot] = {
@@ -19,26 +20,6 @@ const uint16_t plcID[kModelCount] = {
     0x3020, 0x0020, 0x000C, 0x0008, 0xA001, 0x0020, 0x000C, 0x0022, 0x0022,
 };
 
-namespace {
-
-const char* const kUsbModels[] = {"TK",      "TK-G",       "KQ300", "KQ200",   "KQ200-AIO",
-                                  "TK26",    "PM8-PN8",    "PM8-BUNDLE", "HVC-W", "KQ100",
-                                  "PN8-AIO", "RW8RV8",     "RV8-AIO"};
-const char* const kAioModels[] = {"30PN7-AIO", "KQ200-AIO", "PN8-AIO", "RV8-AIO"};
-const char* const kSectorModels[] = {"KQ300", "KQ200",  "PM8-PN8", "PM8-BUNDLE",
-                                     "HVC-W", "KQ100", "RW8RV8"};
-
-template <size_t N>
-bool IsMember(const char* name, const char* const (&set)[N]) {
-  if (name == nullptr) return false;
-  for (const char* member : set) {
-    if (std::strcmp(name, member) == 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 ModelEntry CatalogueRow(int row) {
   ModelEntry entry{};
   if (row < 0 || row >= kModelCount) return entry;
@@ -47,40 +28,32 @@ ModelEntry CatalogueRow(int row) {
   return entry;
 }
 
-void SelectModelByName(const char* name) {
-  if (name == nullptr) return;
+int ModelRow(const char* name) {
+  if (name == nullptr) return -1;
   // Every row is visited and the last equal one wins; names are unique, so at
   // most one row is equal.
+  int found = -1;
   for (int row = 0; row < kModelCount; ++row) {
-    if (std::strcmp(name, plcList[row]) == 0) {
-      selectedPLCID = plcID[row];
-      selectedPLCIdx = row;
-    }
+    if (std::strcmp(name, plcList[row]) == 0) found = row;
   }
+  return found;
 }
 
-bool IsUsbModel(const char* name) { return IsMember(name, kUsbModels); }
-bool IsAioModel(const char* name) { return IsMember(name, kAioModels); }
-bool IsSectorModel(const char* name) { return IsMember(name, kSectorModels); }
+void SelectModelByName(const char* name) {
+  const int row = ModelRow(name);
+  if (row < 0) return;
+  selectedPLCID = plcID[row];
+  selectedPLCIdx = row;
+}
+
+bool IsUsbModel(const char* name) { return TraitsOfModel(name).link == LinkKind::Usb; }
+bool IsAioModel(const char* name) {
+  return TraitsOfModel(name).requests == RequestVariant::Aio;
+}
+bool IsSectorModel(const char* name) { return TraitsOfModel(name).sectorFlash; }
 
 const char* SelectedModelName() {
   const int row = selectedPLCIdx;
   if (row < 0 || row >= kModelCount) return "";
   return plcList[row];
-}
-
-bool SelectedModelIs(const char* name) {
-  return name != nullptr && std::strcmp(SelectedModelName(), name) == 0;
-}
-
-bool ModelNameIn(const char* name, std::initializer_list<const char*> names) {
-  if (name == nullptr) return false;
-  for (const char* member : names) {
-    if (std::strcmp(name, member) == 0) return true;
-  }
-  return false;
-}
-
-bool SelectedModelIn(std::initializer_list<const char*> names) {
-  return ModelNameIn(SelectedModelName(), names);
 }

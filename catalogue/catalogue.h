@@ -1,9 +1,8 @@
 #pragma once
-// The 31 PLC models the tool knows, the selection, and the three model sets
-// that most per-model decisions test.
+// The 31 PLC models the tool knows, the selection, and the three model sets.
+// What each model decides stands in its row of catalogue/model_traits.h.
 
 #include <cstdint>
-#include <initializer_list>
 
 inline constexpr int kModelCount = 31;
 inline constexpr int kModelNameSlot = 15;  // 14 characters and the NUL
@@ -20,20 +19,19 @@ extern const uint16_t plcID[kModelCount];
 
 ModelEntry CatalogueRow(int row);
 
+// The row whose name equals `name` exactly (case counts); -1 for any other
+// name or null.
+int ModelRow(const char* name);
+
 // Makes the row whose name equals `name` exactly (case counts) the selected
 // model: sets selectedPLCIdx and selectedPLCID. An unknown name changes nothing.
 // It never writes selectedPLC; the caller has put the name there already.
 void SelectModelByName(const char* name);
 
+// The three model sets, read from each model's row of catalogue/model_traits.h.
 bool IsUsbModel(const char* name);
 bool IsAioModel(const char* name);
 bool IsSectorModel(const char* name);
 
-// The name of catalogue row selectedPLCIdx: what the worker and the commands
-// test by name.
+// The name of catalogue row selectedPLCIdx.
 const char* SelectedModelName();
-bool SelectedModelIs(const char* name);
-
-// The model lists the Parts name beside the three sets, compared exactly.
-bool ModelNameIn(const char* name, std::initializer_list<const char*> names);
-bool SelectedModelIn(std::initializer_list<const char*> names);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/model_traits.h"
 #include "catalogue/shared_state.h"
 #include "link/exchange.h"
 #include "link/link.h"
@@ -12,19 +13,11 @@
 
 namespace {
 
-constexpr int32_t kLargeBlock = 256;
-constexpr int32_t kSmallBlock = 128;
 constexpr uint32_t kFrameOverhead = 5;  // STX, s, 255 - s, CRC high, CRC low
 
 }  // namespace
 
-int32_t BlockSize() {
-  const char* const name = SelectedModelName();
-  if (SelectedModelIn({"TK", "TK-G"}) || IsAioModel(name) || IsSectorModel(name)) {
-    return kLargeBlock;
-  }
-  return kSmallBlock;
-}
+int32_t BlockSize() { return SelectedTraits().blockSize; }
 
 int32_t FileRead(uint8_t* destination, int32_t count) {
   if (count <= 0) return 0;
@@ -58,7 +51,7 @@ uint8_t SendFW(Link* link) {
   uint8_t sequence = 1;
   int32_t acknowledged = 0;
 
-  uint8_t frame[kLargeBlock + kFrameOverhead] = {};
+  uint8_t frame[kLargestBlock + kFrameOverhead] = {};
   const uint32_t frameLength = unit + kFrameOverhead;
   uint8_t* const data = frame + 3;
   for (int32_t block = 0; block < blockCount; ++block) {

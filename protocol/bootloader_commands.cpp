@@ -1,6 +1,7 @@
 #include "protocol/bootloader_commands.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/model_traits.h"
 #include "catalogue/shared_state.h"
 #include "link/exchange.h"
 #include "link/link.h"
@@ -33,7 +34,8 @@ uint8_t CheckID_B(Link* link) { return CheckID_B(link, nullptr); }
 uint8_t CheckID_B(Link* link, ReportedId* seen) {
   LinkSetTimeouts(link, CommandTimeouts(plc::kReadConstantMs));
   const uint16_t expected = selectedPLCID;
-  const bool usb = IsUsbModel(SelectedModelName());
+  const ModelTraits& traits = SelectedTraits();
+  const bool usb = traits.link == LinkKind::Usb;
   uint8_t reply[kIdReplyLength] = {};
   const ExchangeResult result =
       Exchange(link, kId, LengthOf(kId), reply, kIdReplyLength, [&](uint32_t countRead) {
@@ -45,10 +47,11 @@ uint8_t CheckID_B(Link* link, ReportedId* seen) {
           errCounter = 0;
           return Verdict::Accept;
         }
-        // A PLC reporting 13 also passes for a selected identifier 12; on this
-        // path errCounter keeps the count set before the read.
-        if (expected == 0x000C)
-          return id == 0x000C || id == 0x000D ? Verdict::Accept : Verdict::BadReply;
+        // A model with a second identifier: on this path errCounter keeps the
+        // count set before the read.
+        if (traits.alsoAcceptedId)
+          return id == expected || id == *traits.alsoAcceptedId ? Verdict::Accept
+                                                                : Verdict::BadReply;
         // COM bootloaders report the identifier without its top bit.
         if (id != (expected & 0x7FFF)) return Verdict::BadReply;
         errCounter = 0;
@@ -76,28 +79,30 @@ uint8_t read_fu_version_B() {
 }
 
 uint16_t EraseCount(uint32_t length) {
-  const char* const name = SelectedModelName();
+  const ModelTraits& traits = SelectedTraits();
+  const uint32_t unit = traits.eraseUnit;
   uint32_t count = 0;
-  if (SelectedModelIn({"PM7-D-V2", "PM7-D-V4", "PN7-MOB", "RC28", "PM7-F", "TK26"})) {
-    count = length / 131072 + 1;
-  } else if (SelectedModelIn({"TK", "TK-G"})) {
-    count = length / 16384 + 1;
-  } else if (IsSectorModel(name)) {
-    // Only the part that is sent is erased.
-    count = CeilDiv(PayloadLength(length), plc::kSectorSize);
-  } else if (SelectedModelIn({"KQ200-AIO", "PN8-AIO", "RV8-AIO"})) {
-    count = CeilDiv(length, 2048);
-  } else if (SelectedModelIs("30PN7-AIO")) {
-    count = 4;
-  } else {
-    count = length / 2048 + 1;
+  switch (traits.eraseCount) {
+    case EraseCountRule::UnitsPlusOne:
+      count = length / unit + 1;
+      break;
+    case EraseCountRule::UnitsCoveringImage:
+      count = CeilDiv(length, unit);
+      break;
+    case EraseCountRule::UnitsCoveringPayload:
+      // Only the part that is sent is erased.
+      count = CeilDiv(PayloadLength(length), unit);
+      break;
+    case EraseCountRule::FixedFour:
+      count = 4;
+      break;
   }
   return static_cast<uint16_t>(count);
 }
 
 uint8_t SendErase_B(Link* link) {
   const uint32_t length = fileLength;
-  const bool sector = IsSectorModel(SelectedModelName());
+  const bool sector = SelectedTraits().sectorFlash;
   // An image the model cannot take is refused before anything is erased.
   if (length < ImageMinimumFor(SelectedModelName())) return kBootloaderFailed;
 

@@ -1,14 +1,14 @@
 #include "protocol/image_span.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/model_traits.h"
 #include "protocol/constants.h"
 
 uint32_t ImageMinimumFor(const char* modelName) {
-  return IsSectorModel(modelName) ? plc::kSectorSize : 1;
+  return TraitsOfModel(modelName).sectorFlash ? plc::kSectorSize : 1;
 }
 
 uint32_t PayloadLength(uint32_t length) {
-  const char* const name = SelectedModelName();
-  if (length < ImageMinimumFor(name)) return 0;
-  return IsSectorModel(name) ? length - plc::kSectorSize : length;
+  if (length < ImageMinimumFor(SelectedModelName())) return 0;
+  return SelectedTraits().sectorFlash ? length - plc::kSectorSize : length;
 }

@@ -1,8 +1,9 @@
 #include "protocol/runtime_commands.h"
 
 #include <cstring>
+#include <optional>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/model_traits.h"
 #include "catalogue/shared_state.h"
 #include "link/exchange.h"
 #include "link/link.h"
@@ -33,15 +34,13 @@ constexpr Request kEraseAio{":0064015B4552415345D0\r\n"};
 constexpr Request kEraseFollowUp{":00640159063C\r\n"};
 constexpr Request kEraseFollowUpAio{":0064015B063A\r\n"};
 
-bool SelectedIsAio() { return IsAioModel(SelectedModelName()); }
-
 Request Variant(const Request& standard, const Request& aio) {
-  return SelectedIsAio() ? aio : standard;
+  return SelectedTraits().requests == RequestVariant::Aio ? aio : standard;
 }
 
 void ApplySlowLineSettings(Link* link) {
   // A USB link has no serial line to set; only a COM port gets the slow settings.
-  if (!IsUsbModel(SelectedModelName())) LinkApplyLineSettings(link, LineSettings::Slow);
+  if (SelectedTraits().link == LinkKind::Com) LinkApplyLineSettings(link, LineSettings::Slow);
 }
 
 // Buffer positions of decoded bytes: ':' stays at 0, decoded byte k lands at k + 1.
@@ -85,12 +84,6 @@ unsigned ReadRegister(Link* link, const Request& request) {
       ExchangeOptions{.command = Command::ReadRegister, .clearReplyBeforeRead = true});
   if (result != ExchangeResult::Accepted) return 0;
   return static_cast<unsigned>(reply[kByte3]) * 256u + reply[kByte4];
-}
-
-// For these three models a missing or partial answer to the ERASE request
-// counts as acceptance: their firmware may restart before it has answered.
-bool RestartsSilentlyOnErase() {
-  return SelectedModelIn({"PM7-D-V2", "PM7-D-V4", "PN7-MOB"});
 }
 
 }  // namespace
@@ -144,8 +137,8 @@ unsigned CheckID_A(Link* link, ReportedId* seen) {
         }
         const auto id = static_cast<uint16_t>(reply[kByte5] * 256 + reply[kByte6]);
         if (seen != nullptr) *seen = {true, id};
-        // A PLC reporting 13 also passes for a selected identifier 12.
-        const bool matches = id == expected || (expected == 0x000C && id == 0x000D);
+        const std::optional<uint16_t> also = SelectedTraits().alsoAcceptedId;
+        const bool matches = id == expected || (also && id == *also);
         return matches ? Verdict::Accept : Verdict::BadReply;
       },
       ExchangeOptions{.command = Command::CheckId, .clearReplyBeforeRead = true});
@@ -179,7 +172,8 @@ unsigned SendErase_A(Link* link) {
       link, request.Bytes(), request.Length(), reply, kStatusReplyLength,
       [&](uint32_t countRead) {
         if (countRead != kStatusReplyLength) {
-          if (!RestartsSilentlyOnErase()) return Verdict::BadReply;
+          // The firmware may restart before it has answered.
+          if (!SelectedTraits().restartsOnEraseRequest) return Verdict::BadReply;
           errCounter = 0;
           return Verdict::AcceptUnanswered;
         }

@@ -6,6 +6,7 @@
 set(PLCBURN_IMAGE_RULE_SOURCES
   ${PROJECT_SOURCE_DIR}/resources/image_rule_check.cpp
   ${PROJECT_SOURCE_DIR}/catalogue/catalogue.cpp
+  ${PROJECT_SOURCE_DIR}/catalogue/model_traits.cpp
   ${PROJECT_SOURCE_DIR}/catalogue/shared_state.cpp
   ${PROJECT_SOURCE_DIR}/update/preset.cpp
   ${PROJECT_SOURCE_DIR}/update/image_limit.cpp

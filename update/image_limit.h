@@ -12,7 +12,7 @@ struct ImageLimit {
   const char* tooLargeMessage;
 };
 
-// The first group of the limit table that holds `modelName`.
+// The limit of the group that `modelName`'s row names.
 ImageLimit ImageLimitFor(const char* modelName);
 
 // The message that refuses an image of `length` bytes for `modelName`; its

@@ -1,5 +1,6 @@
 #include "update/stage_checks.h"
 
+#include "catalogue/model_traits.h"
 #include "catalogue/shared_state.h"
 #include "protocol/bootloader_commands.h"
 #include "protocol/runtime_commands.h"
@@ -27,7 +28,7 @@ StageChecks RunFirmwareChecks(Link* link) {
   }
   checks.idAccepted = true;
 
-  if (InVersionReadSet(selectedPLCID)) {
+  if (SelectedTraits().readsBootloaderVersion) {
     checks.versionAsked = true;
     // read_fu_version_A asks on hSerial, the link of the run.
     KQ_fu_version = static_cast<uint8_t>(read_fu_version_A());
@@ -49,7 +50,7 @@ StageChecks RunBootloaderChecks(Link* link) {
   }
   checks.idAccepted = true;
 
-  if (InVersionReadSet(selectedPLCID)) {
+  if (SelectedTraits().readsBootloaderVersion) {
     checks.versionAsked = true;
     if (read_fu_version_B() != 0) {
       checks.refusal = {msg::kNoVersionReply, Outcome::BootloaderSilent};

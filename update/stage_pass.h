@@ -15,7 +15,7 @@ struct UpdateRun {
   // Set at the start of every pass; only a successful stage-1 erase command
   // clears it, so every other outcome ends the run after that pass.
   bool endFlag = true;
-  bool checkFailed[kCheckGroupCount] = {};
+  bool checkFailed[kVariantCheckCount] = {};
   // Passes that ended in the reconnect; each found the running firmware.
   unsigned restartRequests = 0;
   // A stop request ended the run: no message was shown for it.

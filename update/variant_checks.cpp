@@ -1,7 +1,6 @@
 #include "update/variant_checks.h"
 
-#include "catalogue/catalogue.h"
-#include "catalogue/shared_state.h"
+#include "catalogue/model_traits.h"
 #include "protocol/runtime_commands.h"
 #include "update/messages.h"
 
@@ -41,40 +40,37 @@ bool ReadGenerationFour(Link* link, VariantVerdict& verdict) {
   return v4;
 }
 
+// D1148 tells the 28-point RC and the 26-point TK from their 12-point twins.
+VariantSignature ReadD1148(Link* link, VariantVerdict& verdict) {
+  const VariantSignature found{.d1148NotZero = Read(link, verdict, DataRegister::D1148) != 0};
+  const char* model = VariantModelName(verdict.group, found);
+  SetMeaning(verdict, model != nullptr ? model : "");
+  return found;
+}
+
+// The PLC is the model whose registers read `found`; any other selected model
+// is refused with `refusal`.
+const char* Judge(VariantVerdict& verdict, VariantSignature found, const char* refusal) {
+  verdict.plcVariant = VariantModelName(verdict.group, found);
+  return SelectedTraits().variant == found ? nullptr : refusal;
+}
+
 const char* JudgePm7(Link* link, VariantVerdict& verdict) {
-  const bool pm7D = IsPm7DHardware(Read(link, verdict, DataRegister::D1386));
-  SetMeaning(verdict, pm7D ? "PM7-D hardware" : "PM7-PN7 hardware");
-  const bool pm7DSelected = SelectedModelIs("PM7-D-V2") || SelectedModelIs("PM7-D-V4");
-  if (pm7D && !pm7DSelected) {
+  VariantSignature found;
+  found.pm7DHardware = IsPm7DHardware(Read(link, verdict, DataRegister::D1386));
+  SetMeaning(verdict, found.pm7DHardware ? "PM7-D hardware" : "PM7-PN7 hardware");
+  if (found.pm7DHardware && !SelectedTraits().variant.pm7DHardware) {
+    // The hardware alone refuses; the generation is not read.
     verdict.plcVariant = "PM7-D";
     return msg::kPn7IsNotPm7D;
   }
-  const bool v4 = ReadGenerationFour(link, verdict);
-  if (pm7D) {
-    verdict.plcVariant = v4 ? "PM7-D-V4" : "PM7-D-V2";
-    if (v4) return SelectedModelIs("PM7-D-V4") ? nullptr : msg::kPm7DNoDowngrade;
-    return SelectedModelIs("PM7-D-V2") ? nullptr : msg::kPm7DNoUpgrade;
+  found.generationFour = ReadGenerationFour(link, verdict);
+  if (found.pm7DHardware) {
+    return Judge(verdict, found,
+                 found.generationFour ? msg::kPm7DNoDowngrade : msg::kPm7DNoUpgrade);
   }
-  verdict.plcVariant = v4 ? "PM7-PN7-V4" : "PM7-PN7-V2";
-  if (v4) return SelectedModelIs("PM7-PN7-V4") ? nullptr : msg::kPm7Pn7NoDowngrade;
-  return SelectedModelIs("PM7-PN7-V2") ? nullptr : msg::kPm7Pn7NoUpgrade;
-}
-
-// Two models behind one identifier; the register tells which one the PLC is.
-const char* JudgePair(VariantVerdict& verdict, bool plcIsSecond, const char* first,
-                      const char* second, const char* whenSecondFound,
-                      const char* whenFirstFound) {
-  verdict.plcVariant = plcIsSecond ? second : first;
-  if (plcIsSecond) return SelectedModelIs(second) ? nullptr : whenSecondFound;
-  return SelectedModelIs(first) ? nullptr : whenFirstFound;
-}
-
-// D1148 tells the 28-point RC and the 26-point TK from their 12-point twins.
-bool ReadD1148NotZero(Link* link, VariantVerdict& verdict, const char* first,
-                      const char* second) {
-  const bool notZero = Read(link, verdict, DataRegister::D1148) != 0;
-  SetMeaning(verdict, notZero ? second : first);
-  return notZero;
+  return Judge(verdict, found,
+               found.generationFour ? msg::kPm7Pn7NoDowngrade : msg::kPm7Pn7NoUpgrade);
 }
 
 }  // namespace
@@ -95,38 +91,38 @@ bool IsGenerationFour(unsigned d1001) { return ((d1001 & 0xF0u) >> 4) >= 4; }
 
 VariantVerdict CheckVariant(Link* link) {
   VariantVerdict verdict;
-  switch (selectedPLCID.Load()) {
-    case 0x000C:
-      verdict.applies = true;
-      verdict.group = CheckGroup::Pm7;
+  verdict.group = SelectedTraits().variantCheck;
+  switch (verdict.group) {
+    case VariantCheck::Pm7:
       verdict.refusal = JudgePm7(link, verdict);
       break;
-    case 0x0013:
-      verdict.applies = true;
-      verdict.group = CheckGroup::Rc;
-      verdict.refusal = JudgePair(verdict, ReadD1148NotZero(link, verdict, "RC7", "RC28"), "RC7", "RC28",
-                                  msg::kRc7IsNotRc28, msg::kRc28IsNotRc7);
+    case VariantCheck::Rc: {
+      const VariantSignature found = ReadD1148(link, verdict);
+      verdict.refusal =
+          Judge(verdict, found, found.d1148NotZero ? msg::kRc7IsNotRc28 : msg::kRc28IsNotRc7);
       break;
-    case 0x0015:
-      verdict.applies = true;
-      verdict.group = CheckGroup::Tk;
-      verdict.refusal = JudgePair(verdict, ReadD1148NotZero(link, verdict, "TK", "TK26"), "TK", "TK26",
-                                  msg::kTkIsNotTk26, msg::kTk26IsNotTk);
+    }
+    case VariantCheck::Tk: {
+      const VariantSignature found = ReadD1148(link, verdict);
+      verdict.refusal =
+          Judge(verdict, found, found.d1148NotZero ? msg::kTkIsNotTk26 : msg::kTk26IsNotTk);
       break;
-    case 0x0008:
-      verdict.applies = true;
-      verdict.group = CheckGroup::Rv;
-      verdict.refusal = JudgePair(verdict, ReadGenerationFour(link, verdict), "RV-V3", "RV-V4",
-                                  msg::kRvNoDowngrade, msg::kRvNoUpgrade);
+    }
+    case VariantCheck::Rv: {
+      const VariantSignature found{.generationFour = ReadGenerationFour(link, verdict)};
+      verdict.refusal =
+          Judge(verdict, found, found.generationFour ? msg::kRvNoDowngrade : msg::kRvNoUpgrade);
       break;
-    case 0xA001:
-      verdict.applies = true;
-      verdict.group = CheckGroup::Qlt;
-      verdict.refusal = JudgePair(verdict, ReadGenerationFour(link, verdict), "QLT-PM7-V2",
-                                  "QLT-PM7-V4", msg::kQltNoDowngrade, msg::kQltNoUpgrade);
+    }
+    case VariantCheck::Qlt: {
+      const VariantSignature found{.generationFour = ReadGenerationFour(link, verdict)};
+      verdict.refusal =
+          Judge(verdict, found, found.generationFour ? msg::kQltNoDowngrade : msg::kQltNoUpgrade);
       break;
-    default:
-      break;
+    }
+    case VariantCheck::NoCheck:
+      return verdict;
   }
+  verdict.applies = true;
   return verdict;
 }

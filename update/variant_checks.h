@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
-class Link;
+#include "catalogue/model_traits.h"
 
-// One check-failure flag per identifier group, in this order.
-enum class CheckGroup : uint8_t { Pm7 = 0, Qlt, Rc, Tk, Rv };  // 0x000C, 0xA001, 0x0013, 0x0015, 0x0008
-inline constexpr int kCheckGroupCount = 5;
+class Link;
 
 enum class DataRegister : uint8_t { D1386, D1001, D1148 };
 const char* RegisterName(DataRegister reg);  // "D1386", ...
@@ -21,8 +19,8 @@ struct RegisterReading {
 };
 
 struct VariantVerdict {
-  bool applies = false;         // the selected identifier has a register check
-  CheckGroup group = CheckGroup::Pm7;
+  bool applies = false;         // the selected model has a register check
+  VariantCheck group = VariantCheck::NoCheck;
   const char* refusal = nullptr;  // null: the PLC is the selected model
   // The registers read, in the order they were read (at most two).
   RegisterReading readings[2];
@@ -32,7 +30,7 @@ struct VariantVerdict {
   const char* plcVariant = nullptr;
 };
 
-// Reads the registers the selected identifier needs (on `link`) and judges them.
+// Reads the registers the selected model's check needs (on `link`) and judges them.
 VariantVerdict CheckVariant(Link* link);
 
 // Bits 4 to 7 of D1001: 4 or more is a V4 firmware.

@@ -66,7 +66,7 @@ TEST_F(CatalogueTest, EveryRowHasItsNameIdentifierAndSets) {
     EXPECT_EQ(selectedPLCIdx, row);
     EXPECT_EQ(selectedPLCID, expected.id);
     EXPECT_STREQ(SelectedModelName(), expected.name);
-    EXPECT_TRUE(SelectedModelIs(expected.name));
+    EXPECT_EQ(ModelRow(expected.name), row);
     usb += expected.usb;
     aio += expected.aio;
     sector += expected.sector;
@@ -112,7 +112,7 @@ TEST_F(CatalogueTest, Pl8WithIdentifierZeroIsARealSelection) {
   SelectModelByName("PL8");
   EXPECT_EQ(selectedPLCIdx, 6);
   EXPECT_EQ(selectedPLCID, 0);
-  EXPECT_TRUE(SelectedModelIs("PL8"));
+  EXPECT_STREQ(SelectedModelName(), "PL8");
 }
 
 TEST_F(CatalogueTest, SelectionDoesNotWriteTheNameBuffer) {
@@ -122,11 +122,13 @@ TEST_F(CatalogueTest, SelectionDoesNotWriteTheNameBuffer) {
   EXPECT_EQ(selectedPLCIdx, 22);
 }
 
-TEST_F(CatalogueTest, TheSelectedModelTestComparesTheWholeName) {
+TEST_F(CatalogueTest, TheRowOfANameComparesTheWholeName) {
+  EXPECT_EQ(ModelRow("TK-G"), 10);
+  EXPECT_EQ(ModelRow("TK"), 5);
+  EXPECT_EQ(ModelRow("TK-"), -1);
+  EXPECT_EQ(ModelRow(nullptr), -1);
   plctest::SelectModel("TK-G");
-  EXPECT_TRUE(SelectedModelIs("TK-G"));
-  EXPECT_FALSE(SelectedModelIs("TK"));
-  EXPECT_FALSE(SelectedModelIs(nullptr));
+  EXPECT_STREQ(SelectedModelName(), "TK-G");
   // Before any selection row 0 is selected, as at process start.
   ResetSharedState();
   EXPECT_STREQ(SelectedModelName(), "PM7-PN7-V2");
