@@ -8,7 +8,10 @@
 
 class Link;
 
-inline constexpr uint8_t kBootloaderFailed = 16;  // every second-stage command's failure code
+// Every second-stage command's result when it fails. The worker tests only
+// for zero; it is not the PLC's 0x16 (plc::kFlashWriteError), which SendFW
+// returns for a block the PLC cannot write.
+inline constexpr uint8_t kCommandFailed = 0x10;
 
 struct AckOptions {
   Command command = Command::Block;

@@ -38,7 +38,7 @@ int32_t FileRead(uint8_t* destination, int32_t count) {
 uint8_t SendFW(Link* link) {
   const uint32_t length = fileLength;
   // Nothing to send is no update: refused before a single byte goes out.
-  if (length < ImageMinimumFor(SelectedModelName())) return kBootloaderFailed;
+  if (length < ImageMinimumFor(SelectedModelName())) return kCommandFailed;
 
   LinkSetTimeouts(link, CommandTimeouts(plc::kReadConstantMs));
   const int32_t blockSize = BlockSize();
@@ -61,7 +61,7 @@ uint8_t SendFW(Link* link) {
     const int32_t wanted = block >= blockCount - 1 && remainder != 0 ? remainder : blockSize;
     // A length beyond the image's end would send zeros the image does not
     // hold: the transfer fails rather than end in a false success.
-    if (FileRead(data, wanted) != wanted) return kBootloaderFailed;
+    if (FileRead(data, wanted) != wanted) return kCommandFailed;
     if (wanted < blockSize) {
       std::memset(data + wanted, plc::kBlockFill, static_cast<size_t>(blockSize - wanted));
     }
@@ -77,7 +77,7 @@ uint8_t SendFW(Link* link) {
         return plc::kFlashWriteError;
       case ExchangeResult::Failed:
       case ExchangeResult::Interrupted:
-        return kBootloaderFailed;
+        return kCommandFailed;
     }
     ++sequence;
     ++acknowledged;
@@ -86,10 +86,10 @@ uint8_t SendFW(Link* link) {
 
   errCounter = 0;
   // Only ACK ends the transfer; a 0x16 to EOT is an ordinary bad reply.
-  if (SendEot(link, Command::FinalEot) != ExchangeResult::Accepted) return kBootloaderFailed;
+  if (SendEot(link, Command::FinalEot) != ExchangeResult::Accepted) return kCommandFailed;
   // An acknowledgement taken while a reply was still owed may have been that
   // reply: a byte that comes now means every answer since was one late.
-  if (!ReplyDebtSettled(link)) return kBootloaderFailed;
+  if (!ReplyDebtSettled(link)) return kCommandFailed;
   SetProgress(100);
   errCounter = 0;
   return 0;

@@ -58,7 +58,7 @@ uint8_t CheckID_B(Link* link, ReportedId* seen) {
         return Verdict::Accept;
       },
       ExchangeOptions{.command = Command::BootId});
-  return result == ExchangeResult::Accepted ? 0 : kBootloaderFailed;
+  return result == ExchangeResult::Accepted ? 0 : kCommandFailed;
 }
 
 uint8_t read_fu_version_B() {
@@ -71,7 +71,7 @@ uint8_t read_fu_version_B() {
                                                                     : Verdict::BadReply;
       },
       ExchangeOptions{.command = Command::BootVersion});
-  if (result != ExchangeResult::Accepted) return kBootloaderFailed;
+  if (result != ExchangeResult::Accepted) return kCommandFailed;
   // Low nibble of A is the major number, high nibble of B the minor one.
   KQ_fu_version = static_cast<uint8_t>(reply[1] * 16 + reply[2] / 16);
   errCounter = 0;
@@ -104,7 +104,7 @@ uint8_t SendErase_B(Link* link) {
   const uint32_t length = fileLength;
   const bool sector = SelectedTraits().sectorFlash;
   // An image the model cannot take is refused before anything is erased.
-  if (length < ImageMinimumFor(SelectedModelName())) return kBootloaderFailed;
+  if (length < ImageMinimumFor(SelectedModelName())) return kCommandFailed;
 
   LinkSetTimeouts(link, CommandTimeouts(plc::kReadConstantMs));
   const uint16_t count = EraseCount(length);
@@ -114,12 +114,12 @@ uint8_t SendErase_B(Link* link) {
     const uint8_t maxFailures = sector ? 1 : 6;
     if (ExchangeForAck(link, kErase, LengthOf(kErase), AckOptions{.command = Command::BootErase, .maxFailures = maxFailures}) !=
         ExchangeResult::Accepted) {
-      return kBootloaderFailed;
+      return kCommandFailed;
     }
     errCounter = 0;
     SetProgress(static_cast<int32_t>(static_cast<uint32_t>(k) * 100u / count));
   }
-  if (SendEot(link, Command::EraseEot) != ExchangeResult::Accepted) return kBootloaderFailed;
+  if (SendEot(link, Command::EraseEot) != ExchangeResult::Accepted) return kCommandFailed;
   errCounter = 0;
   SetProgress(100);
   return 0;
@@ -128,7 +128,7 @@ uint8_t SendErase_B(Link* link) {
 uint8_t SendUpdate(Link* link) {
   LinkSetTimeouts(link, CommandTimeouts(plc::kReadConstantMs));
   if (ExchangeForAck(link, kUpdate, LengthOf(kUpdate), AckOptions{.command = Command::Update}) != ExchangeResult::Accepted) {
-    return kBootloaderFailed;
+    return kCommandFailed;
   }
   LinkApplyLineSettings(link, LineSettings::Fast);
   errCounter = 0;
