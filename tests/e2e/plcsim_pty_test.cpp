@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/sim_codec.h"
+#include "sim/plc/sim_codec.h"
 
 extern char** environ;
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "protocol/constants.h"
-#include "sim/sim_codec.h"
-#include "sim/simulated_plc.h"
+#include "sim/plc/sim_codec.h"
+#include "sim/plc/simulated_plc.h"
 
 namespace sim {
 

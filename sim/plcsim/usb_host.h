@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/simulated_plc.h"
+#include "sim/plc/simulated_plc.h"
 
 namespace sim {
 

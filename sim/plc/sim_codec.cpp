@@ -1,4 +1,4 @@
-#include "sim/sim_codec.h"
+#include "sim/plc/sim_codec.h"
 
 namespace sim {
 

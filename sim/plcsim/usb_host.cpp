@@ -1,4 +1,4 @@
-#include "sim/usb_host.h"
+#include "sim/plcsim/usb_host.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "sim/usb_mock_bus.h"
+#include "sim/usb_mock/usb_mock_bus.h"
 
 namespace sim {
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "sim/fault_plan.h"
-#include "sim/model_rules.h"
-#include "sim/plc_config.h"
+#include "sim/plc/fault_plan.h"
+#include "sim/plc/model_rules.h"
+#include "sim/plc/plc_config.h"
 
 namespace sim {
 

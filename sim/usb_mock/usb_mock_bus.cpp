@@ -1,4 +1,4 @@
-#include "sim/usb_mock_bus.h"
+#include "sim/usb_mock/usb_mock_bus.h"
 
 // linux/ioctl.h must come first: usbdevice_fs.h uses its macros.
 #include <linux/ioctl.h>

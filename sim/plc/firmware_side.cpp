@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "protocol/constants.h"
-#include "sim/simulated_plc.h"
+#include "sim/plc/simulated_plc.h"
 
 namespace sim {
 

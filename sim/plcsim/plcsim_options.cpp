@@ -1,11 +1,11 @@
-#include "sim/plcsim_options.h"
+#include "sim/plcsim/plcsim_options.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "catalogue/catalogue.h"
-#include "sim/model_rules.h"
+#include "sim/plc/model_rules.h"
 
 namespace sim {
 

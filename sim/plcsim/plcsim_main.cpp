@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "sim/plcsim_options.h"
-#include "sim/pty_host.h"
-#include "sim/simulated_plc.h"
-#include "sim/usb_host.h"
+#include "sim/plc/simulated_plc.h"
+#include "sim/plcsim/plcsim_options.h"
+#include "sim/plcsim/pty_host.h"
+#include "sim/plcsim/usb_host.h"
 
 namespace {
 

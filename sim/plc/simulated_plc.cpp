@@ -1,11 +1,11 @@
-#include "sim/simulated_plc.h"
+#include "sim/plc/simulated_plc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "protocol/constants.h"
-#include "sim/sim_codec.h"
+#include "sim/plc/sim_codec.h"
 
 namespace sim {
 

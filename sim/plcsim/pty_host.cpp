@@ -1,4 +1,4 @@
-#include "sim/pty_host.h"
+#include "sim/plcsim/pty_host.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-#include "sim/sim_codec.h"
+#include "sim/plc/sim_codec.h"
 
 namespace sim {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/plc_config.h"
+#include "sim/plc/plc_config.h"
 
 namespace sim {
 

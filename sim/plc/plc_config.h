@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "sim/fault_plan.h"
+#include "sim/plc/fault_plan.h"
 
 namespace sim {
 

@@ -1,10 +1,10 @@
-#include "sim/sim_link.h"
+#include "sim/link/sim_link.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 
-#include "sim/sim_codec.h"
+#include "sim/plc/sim_codec.h"
 
 namespace sim {
 

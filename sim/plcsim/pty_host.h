@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/simulated_plc.h"
+#include "sim/plc/simulated_plc.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/model_rules.h"
+#include "sim/plc/model_rules.h"
 
 #include <initializer_list>
 

@@ -11,7 +11,7 @@
 
 #include "link/link.h"
 #include "link/virtual_clock.h"
-#include "sim/simulated_plc.h"
+#include "sim/plc/simulated_plc.h"
 
 namespace sim {
 

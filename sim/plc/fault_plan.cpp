@@ -1,4 +1,4 @@
-#include "sim/fault_plan.h"
+#include "sim/plc/fault_plan.h"
 
 #include <cstdlib>
 #include <random>
