@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/exit_status.h"
+#include "cli/image/sha256.h"
+#include "cli/links/verbose_link.h"
 #include "cli/options.h"
-#include "cli/port_list.h"
-#include "cli/verbose_link.h"
-#include "cli/sha256.h"
-#include "cli/terminal_operator.h"
+#include "cli/ports/tty_candidates.h"
+#include "cli/run/exit_status.h"
+#include "cli/run/terminal_operator.h"
 #include "update/messages.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // Which tty plcburn opens for a USB model: an explicit --port wins over a PLC
 // that discovery finds, so that a person with two PLCs attached can choose.
 
-#include "cli/cli_links.h"
+#include "cli/links/cli_links.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "cli/console.h"
-#include "cli/progress_display.h"
+#include "cli/output/console.h"
+#include "cli/run/progress_display.h"
 #include "pty_pair.h"
 
 namespace {

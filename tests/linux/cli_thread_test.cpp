@@ -16,14 +16,14 @@
 #include <thread>
 
 #include "catalogue/shared_state.h"
-#include "cli/console.h"
-#include "cli/json_events.h"
-#include "cli/progress_display.h"
-#include "cli/run_reports.h"
-#include "cli/stop_request.h"
-#include "cli/stoppable_link.h"
-#include "cli/transcript.h"
-#include "cli/verbose_link.h"
+#include "cli/links/stoppable_link.h"
+#include "cli/links/verbose_link.h"
+#include "cli/os/stop_request.h"
+#include "cli/output/console.h"
+#include "cli/output/transcript.h"
+#include "cli/run/json_events.h"
+#include "cli/run/progress_display.h"
+#include "cli/run/run_reports.h"
 #include "link/os_links.h"
 #include "pty_pair.h"
 

@@ -2,7 +2,7 @@
 // written; the image (through any name), a FIFO, a device or a directory is
 // refused without being changed, and a FIFO never blocks the refusal.
 
-#include "cli/output_file.h"
+#include "cli/os/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/port_checks.h"
+#include "cli/ports/refused_ports.h"
 
 namespace {
 

@@ -12,8 +12,9 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/console.h"
-#include "cli/terminal_line.h"
+#include "cli/os/terminal_columns.h"
+#include "cli/output/console.h"
+#include "cli/text/terminal_line.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <thread>
 
-#include "cli/exit_status.h"
-#include "cli/stop_request.h"
+#include "cli/os/stop_request.h"
+#include "cli/run/exit_status.h"
 
 namespace {
 
