@@ -3,6 +3,7 @@
 #include "cli/ports/tty_candidates.h"
 #include "cli/ports/usb_ports_linux.h"
 #include "cli/text/safe_text.h"
+#include "link/serial_ports.h"
 #include "link/serial_posix.h"
 #include "link/usb_linux.h"
 

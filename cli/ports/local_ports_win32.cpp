@@ -4,7 +4,7 @@
 
 #include "cli/ports/default_port.h"
 #include "cli/text/safe_text.h"
-#include "link/com_ports_win32.h"
+#include "link/serial_ports.h"
 #include "link/usb_match.h"
 #include "link/usb_win32.h"
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 
 #include "cli/ports/default_port.h"
+#include "link/serial_ports.h"
 
 namespace fs = std::filesystem;
 
@@ -22,14 +22,6 @@ std::string FirstLine(const fs::path& file) {
   std::string line;
   std::getline(in, line);
   return line;
-}
-
-// Linux creates ttyS0..ttyS31 whether or not a UART is there; sysfs tells the
-// UART's type, 0 when there is none.
-bool HasUart(const std::string& sysfsRoot, const std::string& name) {
-  std::ifstream in(fs::path(sysfsRoot) / "class" / "tty" / name / "type");
-  int type = 0;
-  return static_cast<bool>(in >> type) && type != 0;
 }
 
 // A serial console says so in its own "console" attribute (newer kernels) and
@@ -46,19 +38,6 @@ bool IsConsole(const std::string& sysfsRoot, const std::string& name) {
 }
 
 }  // namespace
-
-std::vector<std::string> ListSerialPorts(const std::string& sysfsRoot, const std::string& devRoot) {
-  std::vector<std::string> ports;
-  std::error_code ec;
-  for (fs::directory_iterator it(devRoot, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const bool usbSerial = StartsWith(name, "ttyUSB") || StartsWith(name, "ttyACM");
-    const bool uart = StartsWith(name, "ttyS") && HasUart(sysfsRoot, name);
-    if (usbSerial || uart) ports.push_back((fs::path(devRoot) / name).string());
-  }
-  std::sort(ports.begin(), ports.end());
-  return ports;
-}
 
 std::string PortExclusion(const std::string& sysfsRoot, const std::string& path,
                           const std::vector<dev_t>& ownTerminals) {

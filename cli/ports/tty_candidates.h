@@ -1,14 +1,12 @@
 #pragma once
-// The serial ports a COM model can be reached on, for --list-ports and the
-// default port: /dev/ttyS* that the kernel found a UART behind, and every
-// /dev/ttyUSB* and /dev/ttyACM*; in text order, as the window's list.
+// The ttys plcburn may take by itself on Linux, of those the system lists
+// (link/serial_ports.h), for --list-ports, --all and the default port; and how
+// the worker's message names a tty.
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
-
-std::vector<std::string> ListSerialPorts(const std::string& sysfsRoot, const std::string& devRoot);
 
 // Why plcburn never takes a listed port by itself, or "" when it may: the
 // kernel's console (switching it to 9600 7E1 and writing frames to it would

@@ -14,6 +14,7 @@
 #include "cli/ports/tty_candidates.h"
 #include "cli/run/exit_status.h"
 #include "cli/run/terminal_operator.h"
+#include "link/serial_ports.h"
 #include "update/messages.h"
 
 namespace {

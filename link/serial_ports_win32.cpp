@@ -1,4 +1,4 @@
-#include "link/com_ports_win32.h"
+#include "link/serial_ports.h"
 
 #include <windows.h>
 #include <setupapi.h>
