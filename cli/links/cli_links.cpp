@@ -35,16 +35,13 @@ Link* CliLinks::Opened(Link* link, const std::string& path, bool usb) {
     const std::string real = RealPath(path);
     transcript_->Event("OPEN", real == path ? path : path + " -> " + real);
   }
-  Chain chain{link, {}};
-  chain.wrappers.push_back(std::make_unique<StoppableLink>(link, stop_));
+  OwnedLink outer = WrapLink<StoppableLink>(OwnedLink(link, CloseLink), stop_);
   if (console_.verbosity() == Verbosity::Verbose) {
-    chain.wrappers.push_back(std::make_unique<VerboseLink>(chain.Outer(), console_));
+    outer = WrapLink<VerboseLink>(std::move(outer), console_);
   }
-  if (transcript_ != nullptr) {
-    chain.wrappers.push_back(std::make_unique<RecordingLink>(chain.Outer(), transcript_));
-  }
-  chains_.push_back(std::move(chain));
-  return chains_.back().Outer();
+  if (transcript_ != nullptr) outer = WrapLink<RecordingLink>(std::move(outer), transcript_);
+  open_.push_back(std::move(outer));
+  return open_.back().get();
 }
 
 Link* CliLinks::OpenCom(const char* portName) {
@@ -56,15 +53,10 @@ Link* CliLinks::OpenCom(const char* portName) {
 
 void CliLinks::Close(Link* link) {
   if (link == nullptr) return;
-  for (auto it = chains_.begin(); it != chains_.end(); ++it) {
-    if (it->Outer() != link) continue;
+  for (auto it = open_.begin(); it != open_.end(); ++it) {
+    if (it->get() != link) continue;
     if (transcript_ != nullptr) transcript_->Event("CLOSE", "");
-    CloseLink(it->opened);
-    chains_.erase(it);
+    open_.erase(it);
     return;
   }
-}
-
-CliLinks::~CliLinks() {
-  for (Chain& chain : chains_) CloseLink(chain.opened);
 }

@@ -4,13 +4,13 @@
 // discovery), wrapped so that a stop request ends its transfers, --verbose
 // shows the bytes, and --transcript records every byte.
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/os/stop_request.h"
 #include "cli/output/console.h"
 #include "cli/output/transcript.h"
+#include "link/forwarding_link.h"
 #include "link/link.h"
 #include "link/usb_linux.h"
 
@@ -22,13 +22,23 @@ struct OpenFailure {
   int error = 0;     // errno
 };
 
+struct UsbRoots {
+  std::string sysfs = kSysfsRoot;
+  std::string dev = kDevRoot;
+};
+
 class CliLinks final : public LinkProvider {
  public:
   // `portPath` may be empty (USB discovery); `transcript` may be null.
+  // `usbRoots`: where USB discovery looks on Linux, the real /sys and /dev
+  // unless a test gives a small fake tree.
   CliLinks(std::string portPath, const StopRequest& stop, Console& console,
-           Transcript* transcript)
-      : portPath_(std::move(portPath)), stop_(stop), console_(console), transcript_(transcript) {}
-  ~CliLinks() override;
+           Transcript* transcript, UsbRoots usbRoots = {})
+      : portPath_(std::move(portPath)),
+        stop_(stop),
+        console_(console),
+        transcript_(transcript),
+        usbRoots_(std::move(usbRoots)) {}
 
   // The name slot holds 9 characters of the path; the --port path is opened whole.
   Link* OpenCom(const char* portName) override;
@@ -38,28 +48,17 @@ class CliLinks final : public LinkProvider {
   void Close(Link* link) override;
 
   const OpenFailure& lastFailure() const { return failure_; }
-  // Where USB discovery looks; the real /sys and /dev unless a test says otherwise.
-  void UseUsbRoots(std::string sysfsRoot, std::string devRoot) {
-    sysfsRoot_ = std::move(sysfsRoot);
-    devRoot_ = std::move(devRoot);
-  }
 
  private:
+  // Wraps a link the system opened; the wrappers own it.
   Link* Opened(Link* link, const std::string& path, bool usb);
-
-  // The wrappers around one link the system opened, outermost last.
-  struct Chain {
-    Link* opened;
-    std::vector<std::unique_ptr<Link>> wrappers;
-    Link* Outer() const { return wrappers.back().get(); }
-  };
 
   std::string portPath_;
   const StopRequest& stop_;
   Console& console_;
-  std::vector<Chain> chains_;
   Transcript* transcript_;
+  UsbRoots usbRoots_;
+  // The outermost wrapper of each open link; closing it closes the chain.
+  std::vector<OwnedLink> open_;
   OpenFailure failure_;
-  std::string sysfsRoot_ = kSysfsRoot;
-  std::string devRoot_ = kDevRoot;
 };

@@ -13,6 +13,6 @@ Link* CliLinks::OpenUsb(const char* suffix) {
     return Opened(OpenComLink(portPath_.c_str()), portPath_, false);
   }
   std::string opened;
-  Link* link = OpenPlcUsbAt(sysfsRoot_, devRoot_, busPath, suffix, nullptr, &opened);
+  Link* link = OpenPlcUsbAt(usbRoots_.sysfs, usbRoots_.dev, busPath, suffix, nullptr, &opened);
   return Opened(link, opened, true);
 }

@@ -7,8 +7,8 @@
 
 class RecordingLink final : public ForwardingLink {
  public:
-  RecordingLink(Link* inner, Transcript* transcript)
-      : ForwardingLink(inner), transcript_(transcript) {}
+  RecordingLink(InnerLink inner, Transcript* transcript)
+      : ForwardingLink(std::move(inner)), transcript_(transcript) {}
 
   uint32_t Write(const uint8_t* data, uint32_t count) override;
   uint32_t Read(uint8_t* buffer, uint32_t count) override;

@@ -11,7 +11,8 @@
 
 class StoppableLink final : public ForwardingLink {
  public:
-  StoppableLink(Link* inner, const StopRequest& stop) : ForwardingLink(inner), stop_(stop) {}
+  StoppableLink(InnerLink inner, const StopRequest& stop)
+      : ForwardingLink(std::move(inner)), stop_(stop) {}
 
   uint32_t Write(const uint8_t* data, uint32_t count) override;
   uint32_t Read(uint8_t* buffer, uint32_t count) override;

@@ -10,7 +10,8 @@
 
 class VerboseLink final : public ForwardingLink {
  public:
-  VerboseLink(Link* inner, Console& console) : ForwardingLink(inner), console_(console) {}
+  VerboseLink(InnerLink inner, Console& console)
+      : ForwardingLink(std::move(inner)), console_(console) {}
 
   uint32_t Write(const uint8_t* data, uint32_t count) override;
   uint32_t Read(uint8_t* buffer, uint32_t count) override;

@@ -34,8 +34,7 @@ class UsbModelLinks : public ::testing::Test {
 
   // Which pseudo-terminal the link that `port` opens writes to.
   const PtyPair* Opened(const std::string& port) {
-    CliLinks links(port, stop_, console_, nullptr);
-    links.UseUsbRoots((root_ / "sys").string(), (root_ / "dev").string());
+    CliLinks links(port, stop_, console_, nullptr, {(root_ / "sys").string(), (root_ / "dev").string()});
     Link* link = links.OpenUsb("");
     if (link == nullptr) return nullptr;
     const uint8_t byte = 'x';
