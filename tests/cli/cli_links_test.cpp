@@ -10,7 +10,7 @@
 
 #include "cli/output/console.h"
 #include "cli/run/progress_display.h"
-#include "pty_pair.h"
+#include "tests/linux/pty_pair.h"
 
 namespace {
 

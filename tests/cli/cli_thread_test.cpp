@@ -25,7 +25,7 @@
 #include "cli/run/progress_display.h"
 #include "cli/run/run_reports.h"
 #include "link/os_links.h"
-#include "pty_pair.h"
+#include "tests/linux/pty_pair.h"
 
 namespace {
 
