@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "cli/exit_status.h"
-#include "cli/local_ports.h"
-#include "cli/safe_text.h"
-#include "cli/stop_request.h"
+#include "cli/os/stop_request.h"
+#include "cli/ports/local_ports.h"
+#include "cli/run/exit_status.h"
+#include "cli/text/safe_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "catalogue/shared_state.h"
-#include "link/com_ports_win32.h"
+#include "link/serial_ports.h"
 
 namespace {
 

@@ -7,7 +7,7 @@ cmake --build --preset native-tsan -j"$(nproc)" --target update_thread_tests upd
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 build/native-tsan/tests/update/update_thread_tests
 build/native-tsan/tests/update/update_tests
-build/native-tsan/tests/linux/cli_thread_tests
+build/native-tsan/tests/cli/cli_thread_tests
 # --json: its watcher thread samples the shared state while the worker writes it;
 # the status line: the worker draws the last one while the display thread draws.
 build/native-tsan/tests/cli/cli_image_events_tests --gtest_filter='JsonEvents*:ProgressDisplay*'

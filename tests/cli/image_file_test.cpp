@@ -1,6 +1,6 @@
 // The --image file: what makes a file an image, and what the header tells of it.
 
-#include "cli/image_file.h"
+#include "cli/image/image_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // --json: every line one flat object that reads back as written; the core's
 // reports told as events, progress at most once a second and its end always.
 
-#include "cli/json_events.h"
+#include "cli/run/json_events.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "catalogue/shared_state.h"
-#include "cli/json_text.h"
+#include "cli/text/json_text.h"
 
 namespace {
 

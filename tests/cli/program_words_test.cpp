@@ -7,11 +7,11 @@
 #include <regex>
 #include <string>
 
-#include "cli/exit_status.h"
-#include "cli/interruption_report.h"
 #include "cli/options.h"
-#include "cli/program_name.h"
-#include "cli/stop_request.h"
+#include "cli/os/program_name.h"
+#include "cli/os/stop_request.h"
+#include "cli/run/exit_status.h"
+#include "cli/run/interruption_report.h"
 
 namespace {
 

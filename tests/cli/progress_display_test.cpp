@@ -2,7 +2,7 @@
 // phase with none, as the window's panel paints it; and the last line before
 // the final message shows what the core reported last.
 
-#include "cli/progress_display.h"
+#include "cli/run/progress_display.h"
 
 #include <gtest/gtest.h>
 

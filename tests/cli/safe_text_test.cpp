@@ -1,14 +1,14 @@
 // Names in the lines plcburn writes: a control character or a byte that is no
 // UTF-8 never reaches a transcript, a console line or a JSON event raw.
 
-#include "cli/safe_text.h"
+#include "cli/text/safe_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cli/json_text.h"
-#include "cli/port_transcript_name.h"
+#include "cli/parallel/transcript_names.h"
+#include "cli/text/json_text.h"
 
 namespace {
 

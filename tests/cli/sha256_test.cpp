@@ -1,7 +1,7 @@
 // SHA-256 against the published test vectors, fed whole and in pieces that
 // straddle the 64-byte block boundary.
 
-#include "cli/sha256.h"
+#include "cli/image/sha256.h"
 
 #include <gtest/gtest.h>
 

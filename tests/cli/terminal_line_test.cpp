@@ -2,7 +2,7 @@
 // less than the terminal's width, counted in characters, never inside a UTF-8
 // sequence; and the status line and the several ports' block draw them so.
 
-#include "cli/terminal_line.h"
+#include "cli/text/terminal_line.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/console.h"
-#include "cli/port_lines_display.h"
+#include "cli/output/console.h"
+#include "cli/parallel/live_lines.h"
 #include "tests/cli/console_capture.h"
 
 namespace {

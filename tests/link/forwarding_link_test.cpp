@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/scripted_link.h"
 
@@ -101,6 +102,31 @@ TEST(ForwardingLink, PassesEveryCallAndItsResultThrough) {
     EXPECT_EQ(Seen(inner, wrappedResult, wrappedBuffer), Seen(direct, directResult, directBuffer))
         << c.name;
   }
+}
+
+// Wrappers that own what they wrap are closed by closing the outermost: the
+// link the system opened is closed once, after the calls reached it; a
+// borrowed link is left to whoever opened it.
+TEST(ForwardingLink, AnOwnedChainIsClosedOnceThroughItsOutermostLink) {
+  static std::vector<Link*> closed;
+  closed.clear();
+  auto* opened = new ScriptedLink;
+  {
+    OwnedLink outer = WrapLink<ForwardingLink>(OwnedLink(opened, [](Link* link) {
+      closed.push_back(link);
+      delete link;
+    }));
+    outer = WrapLink<ForwardingLink>(std::move(outer));
+    const Bytes request = Text("ID");
+    EXPECT_EQ(outer->Write(request.data(), static_cast<uint32_t>(request.size())), 2u);
+    ASSERT_EQ(opened->WriteLog().size(), 1u);
+    EXPECT_TRUE(closed.empty());
+  }
+  EXPECT_EQ(closed, std::vector<Link*>{opened});
+
+  ScriptedLink borrowed;
+  { ForwardingLink wrapper(&borrowed); }
+  EXPECT_EQ(closed.size(), 1u);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "link/os_links.h"
 #include "link/usb_libusb.h"
 #include "link/usb_linux.h"
-#include "sim/usb_mock_bus.h"
+#include "sim/usb_mock/usb_mock_bus.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_codec.h"
+#include "sim/plc/sim_codec.h"
 
 namespace simtest {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <numeric>
 
-#include "sim/sim_codec.h"
+#include "sim/plc/sim_codec.h"
 #include "tests/sim/block_frame.h"
 #include "tests/sim/sim_test_support.h"
 

@@ -12,7 +12,7 @@
 #include "protocol/block_transfer.h"
 #include "protocol/bootloader_commands.h"
 #include "protocol/runtime_commands.h"
-#include "sim/sim_link.h"
+#include "sim/link/sim_link.h"
 
 namespace {
 

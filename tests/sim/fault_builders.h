@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sim/fault_plan.h"
+#include "sim/plc/fault_plan.h"
 
 namespace simtest {
 

@@ -1,7 +1,7 @@
 // Fault plans as data: the option text of plcsim, and plans drawn from a seed.
 #include <gtest/gtest.h>
 
-#include "sim/fault_plan.h"
+#include "sim/plc/fault_plan.h"
 
 namespace {
 

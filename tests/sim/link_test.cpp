@@ -3,7 +3,7 @@
 // the cable, and the faults a plan puts into the replies.
 #include <gtest/gtest.h>
 
-#include "sim/sim_codec.h"
+#include "sim/plc/sim_codec.h"
 #include "tests/sim/block_frame.h"
 #include "tests/sim/fault_builders.h"
 #include "tests/sim/sim_test_support.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "link/link.h"
-#include "sim/sim_link.h"
+#include "sim/link/sim_link.h"
 
 namespace simtest {
 

@@ -15,7 +15,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/shared_state.h"
 #include "recording_operator.h"
-#include "sim/sim_link.h"
+#include "sim/link/sim_link.h"
 #include "test_image.h"
 #include "tests/sim/fault_builders.h"
 #include "update/worker.h"

@@ -15,7 +15,7 @@
 #include "update/image_limit.h"
 #include "update/native_image.h"
 #include "update/worker.h"
-#include "sim/sim_link.h"
+#include "sim/link/sim_link.h"
 
 namespace {
 
