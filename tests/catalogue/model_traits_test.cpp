@@ -1,8 +1,7 @@
 // Each model's row of traits against the simulated PLC's own rules: what the
 // tool decides for a model must be what a PLC of that model does. The
-// simulator states its block sizes, erase units and restarts apart from the
-// table (sim/model_rules.cpp); it takes the three model sets from the
-// catalogue, which catalogue_test holds to a list of its own.
+// simulator states each PLC's facts in a table of its own
+// (sim/plc/model_rules.cpp), written apart from the tool's.
 
 #include "catalogue/model_traits.h"
 
@@ -15,7 +14,7 @@
 #include "catalogue/shared_state.h"
 #include "protocol/bootloader_commands.h"
 #include "protocol/image_span.h"
-#include "sim/model_rules.h"
+#include "sim/plc/model_rules.h"
 #include "tests/support/model_selection.h"
 #include "update/image_limit.h"
 
