@@ -19,6 +19,7 @@
 
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/../resources/image_rules.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../resources/standin_image.cmake)
 
 function(plcburn_add_image_variant variant)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "OF;IMAGE;LENGTH" "")
@@ -33,15 +34,7 @@ function(plcburn_add_image_variant variant)
 
   set(dir ${CMAKE_BINARY_DIR}/variants/${variant})
   set(image ${dir}/${arg_IMAGE})
-  find_package(Python3 COMPONENTS Interpreter REQUIRED)
-  set(generator ${PROJECT_SOURCE_DIR}/resources/make_standin_image.py)
-  add_custom_command(
-    OUTPUT "${image}"
-    COMMAND Python3::Interpreter ${generator} "${image}" ${arg_LENGTH} 0x20220613
-    DEPENDS ${generator}
-    COMMENT "Generating the stand-in firmware image ${arg_IMAGE} for ${variant}"
-    VERBATIM)
-  add_custom_target(${variant}_image_file DEPENDS "${image}")
+  plcburn_add_standin_image(${variant}_image_file FILE "${image}" LENGTH ${arg_LENGTH})
 
   # The program's libraries, the one carrying the image made again for this one.
   get_target_property(libraries ${program} LINK_LIBRARIES)
