@@ -2,7 +2,8 @@
 # tree per toolchain also holds the builds of COM models and other USB models
 # that the pty, USB and Wine runs need:
 #
-#   plcburn_add_image_variant(<variant> OF <program> IMAGE <file name> LENGTH <bytes>)
+#   plcburn_add_image_variant(<variant> OF <program> IMAGE <file name> LENGTH <bytes>
+#                             CASES <label>...)
 #
 # <variant> is <program>'s sources, options and libraries, with the library
 # that carries the image replaced by one that carries a stand-in image of that
@@ -14,17 +15,19 @@
 # PLCBURN_IMAGE_MAKER: a function called as
 #   <maker>(<library> FILE <image file> NAME <file name> DEPENDS <target making the file>)
 # Each variant records PLCBURN_IMAGE_FILE, PLCBURN_IMAGE_NAME and
-# PLCBURN_IMAGE_LENGTH on itself and is listed in the global property
-# PLCBURN_IMAGE_VARIANTS; plcburn_image_of() reads them back.
+# PLCBURN_IMAGE_LENGTH on itself, which plcburn_image_of() reads back. CASES
+# names the sets of cases that run it (the labels plcburn-pty, plcburn-usb of
+# tests/linux): the variant is listed in the global property
+# PLCBURN_IMAGE_VARIANTS_<label> of each.
 
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/../resources/image_rules.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../resources/standin_image.cmake)
 
 function(plcburn_add_image_variant variant)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OF;IMAGE;LENGTH" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OF;IMAGE;LENGTH" "CASES")
   if(NOT arg_OF OR NOT arg_IMAGE OR NOT arg_LENGTH OR arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "plcburn_add_image_variant(${variant}): OF, IMAGE and LENGTH, and nothing else")
+    message(FATAL_ERROR "plcburn_add_image_variant(${variant}): OF, IMAGE, LENGTH and CASES, and nothing else")
   endif()
   set(program ${arg_OF})
   if(NOT TARGET ${program})
@@ -78,7 +81,9 @@ function(plcburn_add_image_variant variant)
     PLCBURN_IMAGE_FILE "${image}"
     PLCBURN_IMAGE_NAME "${arg_IMAGE}"
     PLCBURN_IMAGE_LENGTH ${arg_LENGTH})
-  set_property(GLOBAL APPEND PROPERTY PLCBURN_IMAGE_VARIANTS ${variant})
+  foreach(label IN LISTS arg_CASES)
+    set_property(GLOBAL APPEND PROPERTY PLCBURN_IMAGE_VARIANTS_${label} ${variant})
+  endforeach()
 endfunction()
 
 # plcburn_image_of(<program> <prefix>): the image <program> carries, as
