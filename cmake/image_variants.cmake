@@ -3,7 +3,7 @@
 # that the pty, USB and Wine runs need:
 #
 #   plcburn_add_image_variant(<variant> OF <program> IMAGE <file name> LENGTH <bytes>
-#                             CASES <label>...)
+#                             [CASES <label>...])
 #
 # <variant> is <program>'s sources, options and libraries, with the library
 # that carries the image replaced by one that carries a stand-in image of that
@@ -27,7 +27,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../resources/standin_image.cmake)
 function(plcburn_add_image_variant variant)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "OF;IMAGE;LENGTH" "CASES")
   if(NOT arg_OF OR NOT arg_IMAGE OR NOT arg_LENGTH OR arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "plcburn_add_image_variant(${variant}): OF, IMAGE, LENGTH and CASES, and nothing else")
+    message(FATAL_ERROR "plcburn_add_image_variant(${variant}): OF, IMAGE and LENGTH (and CASES), and nothing else")
   endif()
   set(program ${arg_OF})
   if(NOT TARGET ${program})
