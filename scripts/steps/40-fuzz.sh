@@ -1,9 +1,12 @@
+#!/usr/bin/env bash
 # libFuzzer on the reply decoders and on every command that judges replies,
 # under AddressSanitizer and UndefinedBehaviorSanitizer: 60 s in all. Any crash,
 # sanitizer report or broken invariant fails the step.
-set -euo pipefail
+# shellcheck source=preamble.sh
+. "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
+
 cmake --preset fuzz
-cmake --build --preset fuzz -j"$(nproc)" --target fuzz_check_lrc fuzz_replies
+cmake --build --preset fuzz -j"$jobs" --target fuzz_check_lrc fuzz_replies
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for run in "fuzz_check_lrc 20" "fuzz_replies 40"; do

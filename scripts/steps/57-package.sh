@@ -8,16 +8,18 @@
 # is checked against a stand-in plcburn and runs the installed plcburn against
 # plcsim behind a mocked USB device, and its udev rules are matched by
 # `udevadm test` against devices that umockdev describes.
-set -euo pipefail
-cd "$(dirname "$0")/../.."
+# shellcheck source=preamble.sh
+. "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
+
 build=build/package
 packages=(plcburn plcsim plcburn-station)
 fail() { echo "FAIL: $*"; exit 1; }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+remove_work() { rm -rf "$work"; }
+on_exit remove_work
 
 rm -f "$build"/*.deb
-CMAKE_BUILD_PARALLEL_LEVEL=${PLCBURN_JOBS:-$(nproc)} cmake --workflow --preset package \
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs cmake --workflow --preset package \
   >"$work/workflow.log" 2>&1 || { cat "$work/workflow.log"; fail "cmake --workflow --preset package"; }
 debs=()
 for package in "${packages[@]}"; do

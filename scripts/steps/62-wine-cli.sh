@@ -3,11 +3,10 @@
 # against plcsim through COM mappings, side by side with the Linux plcburn:
 # --list-ports, a whole update of a COM model from an --image file, PLC
 # refusals, the open failure, --image refusals, --json, two ports at once.
-# PLCBURN_NATIVE_DIR / PLCBURN_WIN32_DIR choose other build directories,
-# PLCBURN_JOBS the parallel jobs.
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-jobs=${PLCBURN_JOBS:-$(nproc)}
+# PLCBURN_NATIVE_DIR / PLCBURN_WIN32_DIR choose other build directories.
+# shellcheck source=preamble.sh
+. "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
+
 native_dir=${PLCBURN_NATIVE_DIR:-build/native}
 win32_dir=${PLCBURN_WIN32_DIR:-build/win32}
 
