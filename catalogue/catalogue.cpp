@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "catalogue/model_traits.h"
 #include "catalogue/shared_state.h"
 
 const char plcList[kModelCount][kModelNameSlot] = {
@@ -46,11 +45,6 @@ void SelectModelByName(const char* name) {
   selectedPLCIdx = row;
 }
 
-bool IsUsbModel(const char* name) { return TraitsOfModel(name).link == LinkKind::Usb; }
-bool IsAioModel(const char* name) {
-  return TraitsOfModel(name).requests == RequestVariant::Aio;
-}
-bool IsSectorModel(const char* name) { return TraitsOfModel(name).sectorFlash; }
 
 const char* SelectedModelName() {
   const int row = selectedPLCIdx;

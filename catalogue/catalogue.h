@@ -1,6 +1,6 @@
 #pragma once
-// The 31 PLC models the tool knows, the selection, and the three model sets.
-// What each model decides stands in its row of catalogue/model_traits.h.
+// The 31 PLC models the tool knows and the selection. What each model
+// decides, and the model sets, stand in catalogue/model_traits.h.
 
 #include <cstdint>
 
@@ -28,10 +28,6 @@ int ModelRow(const char* name);
 // It never writes selectedPLC; the caller has put the name there already.
 void SelectModelByName(const char* name);
 
-// The three model sets, read from each model's row of catalogue/model_traits.h.
-bool IsUsbModel(const char* name);
-bool IsAioModel(const char* name);
-bool IsSectorModel(const char* name);
 
 // The name of catalogue row selectedPLCIdx.
 const char* SelectedModelName();

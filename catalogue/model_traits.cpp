@@ -104,3 +104,9 @@ const char* VariantModelName(VariantCheck check, VariantSignature found) {
   }
   return nullptr;
 }
+
+bool IsUsbModel(const char* name) { return TraitsOfModel(name).link == LinkKind::Usb; }
+bool IsAioModel(const char* name) {
+  return TraitsOfModel(name).requests == RequestVariant::Aio;
+}
+bool IsSectorModel(const char* name) { return TraitsOfModel(name).sectorFlash; }

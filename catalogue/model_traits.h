@@ -108,3 +108,8 @@ const ModelTraits& SelectedTraits();
 // The model whose PLC reads `found` in the registers of `check`; null when
 // no catalogue model does.
 const char* VariantModelName(VariantCheck check, VariantSignature found);
+
+// The three model sets, read from each model's row.
+bool IsUsbModel(const char* name);
+bool IsAioModel(const char* name);
+bool IsSectorModel(const char* name);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/model_traits.h"
 #include "catalogue/shared_state.h"
 #include "ui/port_lists.h"
 #include "ui/win32_globals.h"

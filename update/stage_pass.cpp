@@ -1,6 +1,7 @@
 #include "update/stage_pass.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/model_traits.h"
 #include "catalogue/shared_state.h"
 #include "protocol/block_transfer.h"
 #include "protocol/bootloader_commands.h"

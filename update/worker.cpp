@@ -1,6 +1,7 @@
 #include "update/worker.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/model_traits.h"
 #include "catalogue/shared_state.h"
 #include "update/image_limit.h"
 #include "update/messages.h"

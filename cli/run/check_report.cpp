@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/model_traits.h"
 #include "catalogue/shared_state.h"
 #include "cli/run/open_failure_text.h"
 #include "cli/text/json_text.h"
@@ -95,15 +96,6 @@ std::string BootloaderVersionText(const CheckReport& r) {
   return VersionText(r.checks.version) + " (" + hex + ")";
 }
 
-// Appended piece by piece: g++ 12 at -O3 for i686 sees a false overlap in the
-// chained concatenation (-Wrestrict).
-std::string Member(const char* name, const std::string& json) {
-  std::string member = ",";
-  member += JsonQuoted(name);
-  member += ':';
-  member += json;
-  return member;
-}
 std::string Bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
@@ -130,29 +122,29 @@ ExitStatus CheckExitStatus(const CheckReport& r) {
 }
 
 std::string CheckJsonMembers(const CheckReport& r, const std::string& verdict) {
-  std::string m = Member("model", JsonQuoted(SelectedModelName())) +
-                  Member("link_opened", Bool(r.linkOpened)) +
-                  Member("mode", JsonQuoted(PlcModeName(r.mode))) +
-                  Member("run_mode", Bool(r.runMode));
+  std::string m = JsonMember("model", JsonQuoted(SelectedModelName())) +
+                  JsonMember("link_opened", Bool(r.linkOpened)) +
+                  JsonMember("mode", JsonQuoted(PlcModeName(r.mode))) +
+                  JsonMember("run_mode", Bool(r.runMode));
   const ReportedId& id = r.checks.id;
-  m += Member("identifier", id.reported ? JsonQuoted(Hex4(id.id)) : "null");
-  m += Member("identifier_models",
+  m += JsonMember("identifier", id.reported ? JsonQuoted(Hex4(id.id)) : "null");
+  m += JsonMember("identifier_models",
               id.reported ? JsonQuoted(ModelsWithId(id.id, r.mode == PlcMode::Bootloader)) : "null");
-  m += Member("identifier_matches", Bool(r.checks.idAccepted));
+  m += JsonMember("identifier_matches", Bool(r.checks.idAccepted));
   const VariantVerdict& v = r.checks.variant;
   for (int i = 0; i < v.readingCount; ++i) {
     std::string name = RegisterName(v.readings[i].reg);
     for (char& c : name) c = c == 'D' ? 'd' : c;
-    m += Member(name.c_str(), r.registerAnswered[i] ? std::to_string(v.readings[i].value) : "null");
-    m += Member((name + "_meaning").c_str(), JsonQuoted(v.readings[i].meaning));
+    m += JsonMember(name.c_str(), r.registerAnswered[i] ? std::to_string(v.readings[i].value) : "null");
+    m += JsonMember((name + "_meaning").c_str(), JsonQuoted(v.readings[i].meaning));
   }
-  m += Member("variant", v.plcVariant != nullptr ? JsonQuoted(v.plcVariant) : "null");
-  m += Member("bootloader_version", r.checks.versionAsked && r.versionAnswered
+  m += JsonMember("variant", v.plcVariant != nullptr ? JsonQuoted(v.plcVariant) : "null");
+  m += JsonMember("bootloader_version", r.checks.versionAsked && r.versionAnswered
                                         ? JsonQuoted(VersionText(r.checks.version))
                                         : "null");
-  m += Member("would_update", Bool(r.wouldUpdate));
-  m += Member("verdict", JsonQuoted(verdict));
-  m += Member("outcome", JsonQuoted(r.wouldUpdate ? "success" : OutcomeName(r.outcome)));
+  m += JsonMember("would_update", Bool(r.wouldUpdate));
+  m += JsonMember("verdict", JsonQuoted(verdict));
+  m += JsonMember("outcome", JsonQuoted(r.wouldUpdate ? "success" : OutcomeName(r.outcome)));
   return m;
 }
 

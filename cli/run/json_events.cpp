@@ -12,16 +12,12 @@ const char* PhaseName(int32_t status) {
   return word != nullptr ? word : FlashStatusWord(0);
 }
 
-std::string Member(const char* name, const std::string& quotedOrNumber) {
-  return std::string(",") + JsonQuoted(name) + ":" + quotedOrNumber;
-}
-
 std::string Text(const char* name, const std::string& value) {
-  return Member(name, JsonQuoted(value));
+  return JsonMember(name, JsonQuoted(value));
 }
 
 std::string Number(const char* name, long long value) {
-  return Member(name, std::to_string(value));
+  return JsonMember(name, std::to_string(value));
 }
 
 }  // namespace
@@ -34,7 +30,7 @@ void JsonEvents::Emit(const char* event, const std::string& members) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", t);
   const std::string line = "{\"event\":" + JsonQuoted(event) + Text("port", port_) +
-                           Member("t", seconds) + members + "}\n";
+                           JsonMember("t", seconds) + members + "}\n";
   std::lock_guard<std::mutex> hold(lock_);
   // One write a line, so that a reader never sees half of one.
   std::fputs(line.c_str(), out_);

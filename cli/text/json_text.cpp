@@ -168,3 +168,13 @@ std::optional<std::map<std::string, std::string>> ParseFlatJson(std::string_view
   if (!reader.Take('}') || !reader.AtEnd()) return std::nullopt;
   return members;
 }
+
+// Appended piece by piece: g++ 12 at -O3 for i686 sees a false overlap in the
+// chained concatenation (-Wrestrict).
+std::string JsonMember(std::string_view name, const std::string& json) {
+  std::string member = ",";
+  member += JsonQuoted(name);
+  member += ':';
+  member += json;
+  return member;
+}

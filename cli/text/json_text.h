@@ -14,6 +14,10 @@
 // number; ParseFlatJson gives the byte back).
 std::string JsonQuoted(std::string_view text);
 
+// ',"name":' and `json`, a value already written as JSON: one member of a flat
+// object after its first.
+std::string JsonMember(std::string_view name, const std::string& json);
+
 // A flat object's members, each value as text (a string unescaped, a number,
 // true, false or null as written). Nothing when the line is not such an object.
 std::optional<std::map<std::string, std::string>> ParseFlatJson(std::string_view line);

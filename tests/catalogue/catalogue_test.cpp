@@ -1,4 +1,5 @@
 #include "catalogue/catalogue.h"
+#include "catalogue/model_traits.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "catalogue/model_traits.h"
 #include "update/image_limit.h"
 #if defined(PLCBURN_NATIVE_IMAGE)
 #include "update/native_image.h"

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "catalogue/model_traits.h"
 #include "whole_update.h"
 
 namespace {

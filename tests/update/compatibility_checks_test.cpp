@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "catalogue/model_traits.h"
 #include "whole_update.h"
 
 namespace {

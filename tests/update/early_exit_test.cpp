@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/model_traits.h"
 #include "catalogue/shared_state.h"
 #include "recording_operator.h"
 #include "test_image.h"

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "catalogue/model_traits.h"
 #include "update/messages.h"
 #include "whole_update.h"
 

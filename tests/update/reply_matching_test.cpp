@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/model_traits.h"
 #include "whole_update.h"
 
 namespace {
